@@ -1,0 +1,126 @@
+/* tessel.h -- the public interface of libtessel, the corvale common library.
+ *
+ * Plain C functions and records, exported at version TESSEL_1. The header
+ * compiles as C and as C++ and may be included together with the system
+ * headers: where glibc declares a function of the same name, the prototype
+ * here is compatible with glibc's. A program linked against libtessel binds
+ * these names to the library; other libraries in the process keep glibc's.
+ *
+ * Unless a family says otherwise: texts are NUL-terminated; a new text or
+ * block that a function returns comes from malloc and the caller frees it;
+ * the library never translates its messages and is not thread-safe.        */
+#ifndef TESSEL_H
+#define TESSEL_H
+
+#include <stddef.h>
+#include <stdint.h>
+#include <stdio.h>
+#include <sys/types.h>
+#include <getopt.h> /* struct option, the long-option record */
+
+#define TESSEL_API __attribute__((visibility("default")))
+
+#ifndef __THROW
+#define __THROW
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* ==== Program name, diagnostics, allocation, path spelling =============
+ * Diagnostics are one English line on standard error: "NAME: message",
+ * then ": system text" for a non-zero error number. Allocation never fails
+ * to the caller: it ends the process with status 1 after
+ * "NAME: Memory exhausted".                                               */
+
+/* Store NAME (not copied; keep it alive) as the prefix of every diagnostic. */
+TESSEL_API void set_program_name(const char *name);
+/* Flush stdout, print "NAME: FORMAT...[: strerror(ERRNUM)]\n" to stderr and
+   end the process with STATUS when STATUS is non-zero. Before
+   set_program_name was called, NAME is the process's invocation name as the
+   system recorded it (program_invocation_name), or "tessel" if it has none. */
+TESSEL_API void error(int status, int errnum, const char *format, ...)
+    __attribute__((__format__(__printf__, 3, 4)));
+/* A new block of at least SIZE bytes (SIZE 0 included); never NULL.         */
+TESSEL_API void *xmalloc(size_t size);
+/* BLOCK resized to SIZE bytes, possibly moved; NULL BLOCK is xmalloc(SIZE). */
+TESSEL_API void *xrealloc(void *block, size_t size);
+/* A new copy of TEXT.                                                        */
+TESSEL_API char *xstrdup(const char *text);
+/* NAME itself, or for a bare drive ("C:") a new text NAME + "." ("C:.").
+   Compare the result with NAME to know whether to free it.                  */
+TESSEL_API char *fix_colon(char *name);
+/* Turn every backslash of NAME into a slash, in place.                      */
+TESSEL_API void UnixFileName(char *name);
+
+/* ==== Option scanner =====================================================
+ * getopt, getopt_long and getopt_long_only scan one argument vector per scan
+ * (optind = 0 restarts) and may reorder its pointers, never the texts. The
+ * long-option record is glibc's struct option { name, has_arg, flag, val };
+ * has_arg is no_argument, required_argument or optional_argument. Results: an
+ * option letter or a record's val, 0 when the record's flag took val, 1 for an
+ * operand in return-in-order mode ("-" first), '?' or ':' for an error (with a
+ * diagnostic on stderr when opterr is non-zero), -1 at the end of the options,
+ * optind then indexing the first operand. No memory is allocated.
+ * C callers built with strict POSIX macros (no _GNU_SOURCE) get glibc's
+ * getopt renamed to __posix_getopt by <unistd.h>: define _GNU_SOURCE.      */
+
+/* Argument of the option just returned, or the operand in return-in-order
+   mode; NULL otherwise.                                                     */
+TESSEL_API extern char *optarg;
+/* Index of the next element to scan; 0 (the initial value) starts a scan.   */
+TESSEL_API extern int optind;
+/* Non-zero (the initial value 1): print diagnostics. Results never change.  */
+TESSEL_API extern int opterr;
+/* The next short option of ARGV by OPTSTRING.                               */
+TESSEL_API int getopt(int argc, char *const *argv, const char *optstring) __THROW;
+/* As getopt, and "--name[=value]" by LONGOPTS (unique prefixes match); the
+   record's index goes to *LONGINDEX when LONGINDEX is not NULL.             */
+TESSEL_API int getopt_long(int argc, char *const *argv, const char *optstring,
+                           const struct option *longopts, int *longindex) __THROW;
+/* As getopt_long, and a single dash may start a long option too.           */
+TESSEL_API int getopt_long_only(int argc, char *const *argv, const char *optstring,
+                                const struct option *longopts, int *longindex) __THROW;
+
+/* ==== Keywords, backups, standard options ============================== */
+
+/* ==== Owner specification =============================================== */
+
+/* ==== Object stacks ===================================================== */
+
+/* ==== Path creation ===================================================== */
+
+/* ==== Directories ======================================================= */
+
+/* ==== Streams and lines ================================================= */
+
+/* ==== Path-name strings ================================================= */
+
+/* ==== Mode expressions ================================================== */
+
+/* ==== Mode strings ====================================================== */
+
+/* ==== Dates ============================================================= */
+
+/* ==== Compact timestamps ================================================ */
+
+/* ==== Wildcards ========================================================= */
+
+/* ==== Numbers =========================================================== */
+
+/* ==== Extended attributes =============================================== */
+
+/* ==== File attribute bits =============================================== */
+
+/* ==== National case mapping ============================================= */
+
+/* ==== Drives and usage ================================================== */
+
+/* ==== Raw disk access =================================================== */
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* TESSEL_H */

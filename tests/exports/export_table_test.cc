@@ -1,0 +1,92 @@
+// The library's dynamic symbol table holds exactly the export table, each
+// name at version TESSEL_1.
+#include <gtest/gtest.h>
+#include <stdio.h>
+
+#include <fstream>
+#include <map>
+#include <regex>
+#include <set>
+#include <string>
+
+namespace {
+
+// Exports whose family is not built yet; each family removes its names.
+const std::set<std::string> kPending = {
+    // Keywords, backups, standard options
+    "argmatch", "invalid_arg", "backup_type", "find_backup_file_name",
+    "simple_backup_suffix", "get_version", "parse_long_options",
+    // Owner specification
+    "parse_user_spec", "getgidbyname", "getgroup", "getuidbyname", "getuser",
+    // Object stacks
+    "_obstack_allocated_p", "_obstack_begin", "_obstack_begin_1", "_obstack_free",
+    "_obstack_newchunk", "obstack_free",
+    // Path creation
+    "isdir", "make_path",
+    // Directories
+    "savedir", "xgetcwd", "save_cwd", "restore_cwd", "free_cwd",
+    // Streams and lines
+    "yesno", "full_write", "safe_read", "getline", "getstr", "getdelim",
+    // Path-name strings
+    "basename", "dirname", "euidaccess", "stpcpy", "strip_trailing_slashes",
+    "strcasecmp", "strndup",
+    // Mode expressions and mode strings
+    "mode_adjust", "mode_compile", "mode_free", "filemodestring", "mode_string",
+    // Dates and compact timestamps
+    "get_date", "getdate_yyparse", "posixtime", "posixtime_zzparse", "posixtm",
+    // Wildcards, numbers
+    "fnmatch", "xstrtol", "xstrtoul",
+    // Extended attributes, attribute bits, case mapping, drives, raw disks
+    "CopyEAs", "GetEAs", "SetEAs", "modestring", "getfmode", "setfmode",
+    "IsUpper", "IsLower", "ToUpper", "ToLower", "get_fs_usage", "read_filesystem_list",
+    "dsk_close", "dsk_isdev", "dsk_lseek", "dsk_open", "dsk_read", "dsk_size",
+    "dsk_write", "DskClose", "DskOpen", "DskRead", "DskWrite",
+};
+
+std::map<std::string, int> read_export_table() {
+  std::ifstream map(TESSEL_MAP_PATH);
+  std::map<std::string, int> table;
+  const std::regex line(R"(^\s+(\w+);\s+/\* ordinal (\d+) \*/)");
+  for (std::string text; std::getline(map, text);) {
+    std::smatch m;
+    if (std::regex_search(text, m, line)) table[m[1]] = std::stoi(m[2]);
+  }
+  return table;
+}
+
+TEST(ExportTable, OrdinalsAreUniqueAndLeaveOutNineAndFortyThreeAndFour) {
+  auto table = read_export_table();
+  std::set<int> ordinals;
+  for (auto& [name, ordinal] : table) EXPECT_TRUE(ordinals.insert(ordinal).second) << name;
+  std::set<int> expected;
+  for (int i = 1; i <= 90; ++i)
+    if (i != 9 && i != 43 && i != 44) expected.insert(i);
+  EXPECT_EQ(ordinals, expected);
+  for (auto& name : kPending) EXPECT_TRUE(table.count(name)) << name << " is not an export";
+}
+
+TEST(ExportTable, DynamicSymbolsAreExactlyTheBuiltExportsAtTessel1) {
+  std::string command = "nm -D --defined-only '" TESSEL_LIBRARY_PATH "'";
+  FILE* nm = popen(command.c_str(), "r");
+  ASSERT_NE(nm, nullptr);
+  std::set<std::string> exported;
+  char buf[512];
+  const std::regex line(R"(^[0-9a-f]+ (\w) ([^@\s]+)(@@?)?(\S*)$)");
+  while (fgets(buf, sizeof buf, nm)) {
+    std::string text(buf);
+    if (!text.empty() && text.back() == '\n') text.pop_back();
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(text, m, line)) << text;
+    if (m[1] == "A" && m[2] == "TESSEL_1") continue;  // the version node itself
+    EXPECT_EQ(m[3].str() + m[4].str(), "@@TESSEL_1") << text;
+    exported.insert(m[2]);
+  }
+  ASSERT_EQ(pclose(nm), 0);
+
+  std::set<std::string> expected;
+  for (auto& [name, ordinal] : read_export_table())
+    if (!kPending.count(name)) expected.insert(name);
+  EXPECT_EQ(exported, expected);
+}
+
+}  // namespace

@@ -16,6 +16,7 @@
 #include <stdint.h>
 #include <stdio.h>
 #include <sys/types.h>
+#include <time.h>
 #include <getopt.h> /* struct option, the long-option record */
 
 #define TESSEL_API __attribute__((visibility("default")))
@@ -101,9 +102,35 @@ TESSEL_API int getopt_long_only(int argc, char *const *argv, const char *optstri
 
 /* ==== Mode strings ====================================================== */
 
-/* ==== Dates ============================================================= */
+/* ==== Dates =============================================================
+ * Date-time values are int32_t seconds since 1970-01-01 00:00:00 UTC; -1
+ * means invalid. The parsers keep process-wide state: not re-entrant.     */
+
+/* The reference time of get_date: the layout of the old C library's timeb. */
+struct date_reference {
+  int32_t time;      /* date-time value                                     */
+  uint16_t millitm;  /* not read                                            */
+  int16_t timezone;  /* minutes west of UTC of local standard time          */
+  int16_t dstflag;   /* not read                                            */
+};
+/* The date-time value TEXT describes, relative to *NOW (NULL: the current
+   time and the local zone); -1 when TEXT is not a valid date. A result of
+   exactly -1 is returned as 0.                                             */
+TESSEL_API int32_t get_date(const char *text, const struct date_reference *now);
+/* The free-form date parser: 0 accepted, 1 syntax error, 2 stack exhausted.
+   Only get_date sets up the state it reads.                                */
+TESSEL_API int getdate_yyparse(void);
 
 /* ==== Compact timestamps ================================================ */
+/* The local time of MMDDhhmm[[CC]YY][.ss]; -1 when TEXT is not a valid
+   timestamp or the time cannot be represented.                             */
+TESSEL_API int32_t posixtime(const char *text);
+/* As posixtime, but the normalised broken-down time in a static record that
+   the next call overwrites; NULL where posixtime gives -1.                 */
+TESSEL_API struct tm *posixtm(const char *text);
+/* The compact timestamp parser: 0 accepted, 1 rejected, 2 stack exhausted.
+   Only posixtime sets up the state it reads.                               */
+TESSEL_API int posixtime_zzparse(void);
 
 /* ==== Wildcards ========================================================= */
 

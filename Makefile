@@ -37,7 +37,9 @@ demo: build
 
 fuzz: deps
 	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-	  -DTESSEL_FUZZ=ON -DTESSEL_TESTS=OFF
+	  -DTESSEL_FUZZ=ON -DTESSEL_TESTS=OFF \
+	  "-DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link,address,undefined" \
+	  "-DCMAKE_C_FLAGS=-fsanitize=fuzzer-no-link,address,undefined"
 	cmake --build $(FUZZ_BUILD) -j $(JOBS)
 
 bench: deps

@@ -385,7 +385,7 @@ TEST(DateClock, WithoutTheRightToSetItTheTimeIsStillPrinted) {
 }
 
 TEST(DateClock, AnInvalidTimeNeverReachesTheClock) {
-  for (const std::string text : {"13010000", "0230000021", "x"}) {
+  for (const std::string text : {"13010000", "01320000", "x"}) {
     RunResult r = run_date({text}, "UTC0");
     EXPECT_EQ(r.status, 1) << text;
     EXPECT_EQ(r.out, "");

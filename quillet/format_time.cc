@@ -31,7 +31,14 @@ struct Output {
     len += n;
   }
   void put(const char* text) { put(text, strlen(text)); }
-  void put(char c) { put(&c, 1); }
+  void put(char c) {
+    if (full) return;
+    if (size - len <= 1) {
+      full = true;
+      return;
+    }
+    out[len++] = c;
+  }
 };
 
 // Days from 1970-01-01 to the given civil date of the proleptic Gregorian
@@ -64,23 +71,32 @@ int64_t epoch_seconds(const struct tm& tm) {
 void put_number(Output& o, int64_t value, int width, char pad, char flag) {
   if (flag == '-') width = 1;
   if (flag == '_') pad = ' ';
-  char digits[24];
-  int n = 0;
+  if (value >= 0 && value < 100 && width == 2) {  // most fields
+    if (value >= 10) {
+      o.put(static_cast<char>('0' + value / 10));
+    } else {
+      o.put(pad);
+    }
+    o.put(static_cast<char>('0' + value % 10));
+    return;
+  }
+  char text[24];
+  char* end = text + sizeof text;
+  char* p = end;
   uint64_t magnitude = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
   do {
-    digits[n++] = static_cast<char>('0' + magnitude % 10);
+    *--p = static_cast<char>('0' + magnitude % 10);
     magnitude /= 10;
   } while (magnitude != 0);
-  if (value < 0) {
-    if (pad == '0') {
-      o.put('-');
-    } else {
-      digits[n++] = '-';
-    }
-    --width;
-  }
-  for (int i = n; i < width; ++i) o.put(pad);
-  while (n > 0) o.put(digits[--n]);
+  int digits = static_cast<int>(end - p);
+  if (value < 0) --width;
+  // Zeros go between the sign and the digits, spaces before the sign.
+  if (pad == '0')
+    while (digits < width && p > text + 1) *--p = '0', ++digits;
+  if (value < 0) *--p = '-';
+  if (pad != '0')
+    while (digits < width && p > text) *--p = ' ', ++digits;
+  o.put(p, static_cast<size_t>(end - p));
 }
 
 // An entry of a locale table, or "?" for a field out of range.
@@ -112,10 +128,13 @@ int hour12(const struct tm& tm) {
 void expand(Output& o, const char* format, const struct tm& tm) {
   for (const char* p = format; *p != '\0' && !o.full; ++p) {
     if (*p != '%') {
-      const char* next = strchr(p, '%');
-      size_t n = next ? static_cast<size_t>(next - p) : strlen(p);
-      o.put(p, n);
-      p += n - 1;
+      const char* run = p;
+      while (p[1] != '%' && p[1] != '\0') ++p;
+      if (p == run) {
+        o.put(*p);
+      } else {
+        o.put(run, static_cast<size_t>(p - run + 1));
+      }
       continue;
     }
     const char* start = p + 1;  // the directive, flag included

@@ -59,6 +59,9 @@ void date_relative_months(DateValue count, DateValue months_per_unit);
 void date_ago();
 void date_bare_number(DateValue value);
 
+// Sets up the local zone's rules when TZ has changed since the last call.
+void date_zone_setup();
+
 // Resolution. Times are 64-bit here; get_date checks the 32-bit range.
 bool date_time_of_day_seconds(uint32_t hour, uint32_t minute, uint32_t second,
                               int32_t meridian, int64_t* seconds);

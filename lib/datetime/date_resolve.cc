@@ -2,6 +2,8 @@
 // collect items into the parse state, then the calendar conversion, the clock
 // rules, the zone and the relative items turn them into a date-time value.
 #include <limits.h>
+#include <stdlib.h>
+#include <string.h>
 #include <time.h>
 
 #include "tessel.h"
@@ -109,6 +111,23 @@ int32_t numeric_zone(DateValue written) {
 uint32_t low_bits(DateValue value) { return static_cast<uint32_t>(value); }
 
 }  // namespace
+
+// The reentrant conversions use the zone rules of the last set-up and never
+// look at the environment, and a set-up with TZ unset costs a look at the
+// zone file each time; so the rules are set up again only when TZ has
+// changed since the last call. A zone file replaced under a running process
+// is not noticed.
+void date_zone_setup() {
+  static bool known = false, was_set = false;
+  static char last[256];
+  const char* tz = getenv("TZ");
+  if (known && (tz != nullptr) == was_set && (tz == nullptr || strcmp(tz, last) == 0)) return;
+  tzset();
+  was_set = tz != nullptr;
+  // A value too long to remember is set up on every call.
+  known = tz == nullptr || strlen(tz) < sizeof last;
+  if (tz != nullptr && known) strcpy(last, tz);
+}
 
 int date_parse_error(const char*) { return 0; }
 
@@ -256,9 +275,7 @@ int64_t date_tm_difference(const struct tm* a, const struct tm* b) {
 extern "C" {
 
 TESSEL_API int32_t get_date(const char* text, const struct date_reference* now) {
-  // One zone set-up per call: a change of TZ between calls is seen, and the
-  // reentrant conversions below do not consult the environment again.
-  tzset();
+  date_zone_setup();
 
   struct date_reference here;
   if (now == nullptr) {

@@ -9,71 +9,73 @@ namespace {
 
 struct DateWord {
   const char* name;
+  size_t length;
   int kind;
   int32_t value;
 };
+#define W(name, kind, value) {name, sizeof name - 1, kind, value}
 
 const DateWord kMonthDayWords[] = {
-    {"january", MONTH_NAME, 1},   {"february", MONTH_NAME, 2}, {"march", MONTH_NAME, 3},
-    {"april", MONTH_NAME, 4},     {"may", MONTH_NAME, 5},      {"june", MONTH_NAME, 6},
-    {"july", MONTH_NAME, 7},      {"august", MONTH_NAME, 8},   {"september", MONTH_NAME, 9},
-    {"sept", MONTH_NAME, 9},      {"october", MONTH_NAME, 10}, {"november", MONTH_NAME, 11},
-    {"december", MONTH_NAME, 12}, {"sunday", DAY_NAME, 0},     {"monday", DAY_NAME, 1},
-    {"tuesday", DAY_NAME, 2},     {"tues", DAY_NAME, 2},       {"wednesday", DAY_NAME, 3},
-    {"wednes", DAY_NAME, 3},      {"thursday", DAY_NAME, 4},   {"thur", DAY_NAME, 4},
-    {"thurs", DAY_NAME, 4},       {"friday", DAY_NAME, 5},     {"saturday", DAY_NAME, 6},
-    {nullptr, 0, 0}};
+    W("january", MONTH_NAME, 1),   W("february", MONTH_NAME, 2), W("march", MONTH_NAME, 3),
+    W("april", MONTH_NAME, 4),     W("may", MONTH_NAME, 5),      W("june", MONTH_NAME, 6),
+    W("july", MONTH_NAME, 7),      W("august", MONTH_NAME, 8),   W("september", MONTH_NAME, 9),
+    W("sept", MONTH_NAME, 9),      W("october", MONTH_NAME, 10), W("november", MONTH_NAME, 11),
+    W("december", MONTH_NAME, 12), W("sunday", DAY_NAME, 0),     W("monday", DAY_NAME, 1),
+    W("tuesday", DAY_NAME, 2),     W("tues", DAY_NAME, 2),       W("wednesday", DAY_NAME, 3),
+    W("wednes", DAY_NAME, 3),      W("thursday", DAY_NAME, 4),   W("thur", DAY_NAME, 4),
+    W("thurs", DAY_NAME, 4),       W("friday", DAY_NAME, 5),     W("saturday", DAY_NAME, 6),
+    {nullptr, 0, 0, 0}};
 
 const DateWord kUnitWords[] = {
-    {"year", MONTH_UNIT, 12},       {"month", MONTH_UNIT, 1},  {"fortnight", MINUTE_UNIT, 20160},
-    {"week", MINUTE_UNIT, 10080},   {"day", MINUTE_UNIT, 1440}, {"hour", MINUTE_UNIT, 60},
-    {"minute", MINUTE_UNIT, 1},     {"min", MINUTE_UNIT, 1},   {"second", SECOND_UNIT, 1},
-    {"sec", SECOND_UNIT, 1},        {nullptr, 0, 0}};
+    W("year", MONTH_UNIT, 12),       W("month", MONTH_UNIT, 1),  W("fortnight", MINUTE_UNIT, 20160),
+    W("week", MINUTE_UNIT, 10080),   W("day", MINUTE_UNIT, 1440), W("hour", MINUTE_UNIT, 60),
+    W("minute", MINUTE_UNIT, 1),     W("min", MINUTE_UNIT, 1),   W("second", SECOND_UNIT, 1),
+    W("sec", SECOND_UNIT, 1),        {nullptr, 0, 0, 0}};
 
 // There is no ordinal "second": that word is the unit. "next" counts like
 // "second" would, and "last" goes back.
 const DateWord kRelativeWords[] = {
-    {"tomorrow", MINUTE_UNIT, 1440},   {"yesterday", MINUTE_UNIT, -1440},
-    {"today", MINUTE_UNIT, 0},         {"now", MINUTE_UNIT, 0},
-    {"last", UNSIGNED_NUMBER, -1},     {"this", MINUTE_UNIT, 0},
-    {"next", UNSIGNED_NUMBER, 2},      {"first", UNSIGNED_NUMBER, 1},
-    {"third", UNSIGNED_NUMBER, 3},     {"fourth", UNSIGNED_NUMBER, 4},
-    {"fifth", UNSIGNED_NUMBER, 5},     {"sixth", UNSIGNED_NUMBER, 6},
-    {"seventh", UNSIGNED_NUMBER, 7},   {"eighth", UNSIGNED_NUMBER, 8},
-    {"ninth", UNSIGNED_NUMBER, 9},     {"tenth", UNSIGNED_NUMBER, 10},
-    {"eleventh", UNSIGNED_NUMBER, 11}, {"twelfth", UNSIGNED_NUMBER, 12},
-    {"ago", AGO_WORD, 1},              {nullptr, 0, 0}};
+    W("tomorrow", MINUTE_UNIT, 1440),   W("yesterday", MINUTE_UNIT, -1440),
+    W("today", MINUTE_UNIT, 0),         W("now", MINUTE_UNIT, 0),
+    W("last", UNSIGNED_NUMBER, -1),     W("this", MINUTE_UNIT, 0),
+    W("next", UNSIGNED_NUMBER, 2),      W("first", UNSIGNED_NUMBER, 1),
+    W("third", UNSIGNED_NUMBER, 3),     W("fourth", UNSIGNED_NUMBER, 4),
+    W("fifth", UNSIGNED_NUMBER, 5),     W("sixth", UNSIGNED_NUMBER, 6),
+    W("seventh", UNSIGNED_NUMBER, 7),   W("eighth", UNSIGNED_NUMBER, 8),
+    W("ninth", UNSIGNED_NUMBER, 9),     W("tenth", UNSIGNED_NUMBER, 10),
+    W("eleventh", UNSIGNED_NUMBER, 11), W("twelfth", UNSIGNED_NUMBER, 12),
+    W("ago", AGO_WORD, 1),              {nullptr, 0, 0, 0}};
 
 // Offsets in minutes west of UTC; a daylight row holds its standard offset.
 const DateWord kZoneWords[] = {
-    {"gmt", STANDARD_ZONE, 0},      {"ut", STANDARD_ZONE, 0},       {"utc", STANDARD_ZONE, 0},
-    {"wet", STANDARD_ZONE, 0},      {"bst", DAYLIGHT_ZONE, 0},      {"wat", STANDARD_ZONE, 60},
-    {"at", STANDARD_ZONE, 120},     {"ast", STANDARD_ZONE, 240},    {"adt", DAYLIGHT_ZONE, 240},
-    {"est", STANDARD_ZONE, 300},    {"edt", DAYLIGHT_ZONE, 300},    {"cst", STANDARD_ZONE, 360},
-    {"cdt", DAYLIGHT_ZONE, 360},    {"mst", STANDARD_ZONE, 420},    {"mdt", DAYLIGHT_ZONE, 420},
-    {"pst", STANDARD_ZONE, 480},    {"pdt", DAYLIGHT_ZONE, 480},    {"yst", STANDARD_ZONE, 540},
-    {"ydt", DAYLIGHT_ZONE, 540},    {"hst", STANDARD_ZONE, 600},    {"hdt", DAYLIGHT_ZONE, 600},
-    {"cat", STANDARD_ZONE, 600},    {"ahst", STANDARD_ZONE, 600},   {"nt", STANDARD_ZONE, 660},
-    {"idlw", STANDARD_ZONE, 720},   {"cet", STANDARD_ZONE, -60},    {"met", STANDARD_ZONE, -60},
-    {"mewt", STANDARD_ZONE, -60},   {"mest", DAYLIGHT_ZONE, -60},   {"mesz", DAYLIGHT_ZONE, -60},
-    {"swt", STANDARD_ZONE, -60},    {"sst", DAYLIGHT_ZONE, -60},    {"fwt", STANDARD_ZONE, -60},
-    {"fst", DAYLIGHT_ZONE, -60},    {"eet", STANDARD_ZONE, -120},   {"bt", STANDARD_ZONE, -180},
-    {"wast", STANDARD_ZONE, -420},  {"wadt", DAYLIGHT_ZONE, -420},  {"cct", STANDARD_ZONE, -480},
-    {"jst", STANDARD_ZONE, -540},   {"east", STANDARD_ZONE, -600},  {"eadt", DAYLIGHT_ZONE, -600},
-    {"gst", STANDARD_ZONE, -600},   {"nzt", STANDARD_ZONE, -720},   {"nzst", STANDARD_ZONE, -720},
-    {"nzdt", DAYLIGHT_ZONE, -720},  {"idle", STANDARD_ZONE, -720},  {nullptr, 0, 0}};
+    W("gmt", STANDARD_ZONE, 0),      W("ut", STANDARD_ZONE, 0),       W("utc", STANDARD_ZONE, 0),
+    W("wet", STANDARD_ZONE, 0),      W("bst", DAYLIGHT_ZONE, 0),      W("wat", STANDARD_ZONE, 60),
+    W("at", STANDARD_ZONE, 120),     W("ast", STANDARD_ZONE, 240),    W("adt", DAYLIGHT_ZONE, 240),
+    W("est", STANDARD_ZONE, 300),    W("edt", DAYLIGHT_ZONE, 300),    W("cst", STANDARD_ZONE, 360),
+    W("cdt", DAYLIGHT_ZONE, 360),    W("mst", STANDARD_ZONE, 420),    W("mdt", DAYLIGHT_ZONE, 420),
+    W("pst", STANDARD_ZONE, 480),    W("pdt", DAYLIGHT_ZONE, 480),    W("yst", STANDARD_ZONE, 540),
+    W("ydt", DAYLIGHT_ZONE, 540),    W("hst", STANDARD_ZONE, 600),    W("hdt", DAYLIGHT_ZONE, 600),
+    W("cat", STANDARD_ZONE, 600),    W("ahst", STANDARD_ZONE, 600),   W("nt", STANDARD_ZONE, 660),
+    W("idlw", STANDARD_ZONE, 720),   W("cet", STANDARD_ZONE, -60),    W("met", STANDARD_ZONE, -60),
+    W("mewt", STANDARD_ZONE, -60),   W("mest", DAYLIGHT_ZONE, -60),   W("mesz", DAYLIGHT_ZONE, -60),
+    W("swt", STANDARD_ZONE, -60),    W("sst", DAYLIGHT_ZONE, -60),    W("fwt", STANDARD_ZONE, -60),
+    W("fst", DAYLIGHT_ZONE, -60),    W("eet", STANDARD_ZONE, -120),   W("bt", STANDARD_ZONE, -180),
+    W("wast", STANDARD_ZONE, -420),  W("wadt", DAYLIGHT_ZONE, -420),  W("cct", STANDARD_ZONE, -480),
+    W("jst", STANDARD_ZONE, -540),   W("east", STANDARD_ZONE, -600),  W("eadt", DAYLIGHT_ZONE, -600),
+    W("gst", STANDARD_ZONE, -600),   W("nzt", STANDARD_ZONE, -720),   W("nzst", STANDARD_ZONE, -720),
+    W("nzdt", DAYLIGHT_ZONE, -720),  W("idle", STANDARD_ZONE, -720),  {nullptr, 0, 0, 0}};
 
 // The single-letter zones with their mail-header signs: "a" is an hour west.
 const DateWord kMilitaryZoneWords[] = {
-    {"a", STANDARD_ZONE, 60},    {"b", STANDARD_ZONE, 120},   {"c", STANDARD_ZONE, 180},
-    {"d", STANDARD_ZONE, 240},   {"e", STANDARD_ZONE, 300},   {"f", STANDARD_ZONE, 360},
-    {"g", STANDARD_ZONE, 420},   {"h", STANDARD_ZONE, 480},   {"i", STANDARD_ZONE, 540},
-    {"k", STANDARD_ZONE, 600},   {"l", STANDARD_ZONE, 660},   {"m", STANDARD_ZONE, 720},
-    {"n", STANDARD_ZONE, -60},   {"o", STANDARD_ZONE, -120},  {"p", STANDARD_ZONE, -180},
-    {"q", STANDARD_ZONE, -240},  {"r", STANDARD_ZONE, -300},  {"s", STANDARD_ZONE, -360},
-    {"t", STANDARD_ZONE, -420},  {"u", STANDARD_ZONE, -480},  {"v", STANDARD_ZONE, -540},
-    {"w", STANDARD_ZONE, -600},  {"x", STANDARD_ZONE, -660},  {"y", STANDARD_ZONE, -720},
-    {"z", STANDARD_ZONE, 0},     {nullptr, 0, 0}};
+    W("a", STANDARD_ZONE, 60),    W("b", STANDARD_ZONE, 120),   W("c", STANDARD_ZONE, 180),
+    W("d", STANDARD_ZONE, 240),   W("e", STANDARD_ZONE, 300),   W("f", STANDARD_ZONE, 360),
+    W("g", STANDARD_ZONE, 420),   W("h", STANDARD_ZONE, 480),   W("i", STANDARD_ZONE, 540),
+    W("k", STANDARD_ZONE, 600),   W("l", STANDARD_ZONE, 660),   W("m", STANDARD_ZONE, 720),
+    W("n", STANDARD_ZONE, -60),   W("o", STANDARD_ZONE, -120),  W("p", STANDARD_ZONE, -180),
+    W("q", STANDARD_ZONE, -240),  W("r", STANDARD_ZONE, -300),  W("s", STANDARD_ZONE, -360),
+    W("t", STANDARD_ZONE, -420),  W("u", STANDARD_ZONE, -480),  W("v", STANDARD_ZONE, -540),
+    W("w", STANDARD_ZONE, -600),  W("x", STANDARD_ZONE, -660),  W("y", STANDARD_ZONE, -720),
+    W("z", STANDARD_ZONE, 0),     {nullptr, 0, 0, 0}};
 
 constexpr size_t kWordBufferSize = 20;
 
@@ -84,17 +86,25 @@ bool is_digit(char c) { return c >= '0' && c <= '9'; }
 bool is_upper(char c) { return c >= 'A' && c <= 'Z'; }
 bool is_letter(char c) { return is_upper(c) || (c >= 'a' && c <= 'z'); }
 
-// Checking the first letter inline keeps a miss cheap; most rows differ there.
-const DateWord* find_word(const DateWord* table, const char* word) {
+// Comparing the length and the first letter first keeps a miss cheap.
+const DateWord* find_word(const DateWord* table, const char* word, size_t length) {
   for (; table->name != nullptr; ++table)
-    if (table->name[0] == word[0] && strcmp(table->name, word) == 0) return table;
+    if (table->length == length && table->name[0] == word[0] &&
+        memcmp(table->name, word, length) == 0)
+      return table;
   return nullptr;
 }
 
+// A three-letter WORD matches a row whose name starts with it.
 const DateWord* find_abbreviation(const DateWord* table, const char* word) {
   for (; table->name != nullptr; ++table)
-    if (strncmp(table->name, word, 3) == 0) return table;
+    if (table->name[0] == word[0] && table->name[1] == word[1] && table->name[2] == word[2])
+      return table;
   return nullptr;
+}
+
+bool is_word(const char* word, size_t length, const char* name, size_t name_length) {
+  return length == name_length && memcmp(word, name, length) == 0;
 }
 
 int found(const DateWord* row, DateValue* value) {
@@ -107,19 +117,19 @@ int found(const DateWord* row, DateValue* value) {
 DateParseState date_parse_state;
 
 int date_lookup_word(char* word, DateValue* value) {
-  for (char* p = word; *p != '\0'; ++p)
-    if (is_upper(*p)) *p = static_cast<char>(*p + 32);
+  size_t length = 0;
+  for (; word[length] != '\0'; ++length)
+    if (is_upper(word[length])) word[length] = static_cast<char>(word[length] + 32);
 
-  if (strcmp(word, "am") == 0 || strcmp(word, "a.m.") == 0) {
+  if (is_word(word, length, "am", 2) || is_word(word, length, "a.m.", 4)) {
     *value = MERIDIAN_AM;
     return MERIDIAN;
   }
-  if (strcmp(word, "pm") == 0 || strcmp(word, "p.m.") == 0) {
+  if (is_word(word, length, "pm", 2) || is_word(word, length, "p.m.", 4)) {
     *value = MERIDIAN_PM;
     return MERIDIAN;
   }
 
-  size_t length = strlen(word);
   bool abbreviation = length == 3;
   if (length == 4 && word[3] == '.') {
     word[3] = '\0';
@@ -128,31 +138,29 @@ int date_lookup_word(char* word, DateValue* value) {
   }
 
   const DateWord* row = abbreviation ? find_abbreviation(kMonthDayWords, word)
-                                     : find_word(kMonthDayWords, word);
+                                     : find_word(kMonthDayWords, word, length);
   if (row != nullptr) return found(row, value);
-  if ((row = find_word(kZoneWords, word)) != nullptr) return found(row, value);
-  if (strcmp(word, "dst") == 0) return DST_WORD;
-  if ((row = find_word(kUnitWords, word)) != nullptr) return found(row, value);
+  if ((row = find_word(kZoneWords, word, length)) != nullptr) return found(row, value);
+  if (is_word(word, length, "dst", 3)) return DST_WORD;
+  if ((row = find_word(kUnitWords, word, length)) != nullptr) return found(row, value);
 
-  if (length > 0 && word[length - 1] == 's') {
-    word[length - 1] = '\0';
-    row = find_word(kUnitWords, word);
-    word[length - 1] = 's';
-    if (row != nullptr) return found(row, value);
-  }
+  // Plural units: "hours", "secs". Only the unit table knows plurals.
+  if (length > 1 && word[length - 1] == 's' &&
+      (row = find_word(kUnitWords, word, length - 1)) != nullptr)
+    return found(row, value);
 
-  if ((row = find_word(kRelativeWords, word)) != nullptr) return found(row, value);
-  if (length == 1 && (row = find_word(kMilitaryZoneWords, word)) != nullptr)
+  if ((row = find_word(kRelativeWords, word, length)) != nullptr) return found(row, value);
+  if (length == 1 && (row = find_word(kMilitaryZoneWords, word, 1)) != nullptr)
     return found(row, value);
 
   // Periods inside a zone name: "e.s.t." is "est". Only the zone table is
   // searched with the shortened word.
-  char* out = word;
-  for (const char* in = word; *in != '\0'; ++in)
-    if (*in != '.') *out++ = *in;
-  bool shortened = *out != '\0';
-  *out = '\0';
-  if (shortened && (row = find_word(kZoneWords, word)) != nullptr) return found(row, value);
+  size_t kept = 0;
+  for (size_t i = 0; i < length; ++i)
+    if (word[i] != '.') word[kept++] = word[i];
+  word[kept] = '\0';
+  if (kept != length && kept > 0 && (row = find_word(kZoneWords, word, kept)) != nullptr)
+    return found(row, value);
   return UNLISTED_WORD;
 }
 

@@ -7,6 +7,7 @@
 
 #include "tessel.h"
 #include "datetime/compact_time.h"
+#include "datetime/date_parse.h"
 #include "compact_grammar.h"
 
 struct tm compact_time;
@@ -44,6 +45,7 @@ bool compact_set_full_year(int century, int year) {
 }
 
 void compact_set_current_year() {
+  date_zone_setup();
   time_t now = time(nullptr);
   struct tm local;
   compact_time.tm_year = localtime_r(&now, &local) != nullptr ? local.tm_year : 70;

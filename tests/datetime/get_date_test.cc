@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "datetime/date_parse.h"
 #include "datetime/zone_scope.h"
 #include "support/capture.h"
 #include "tessel.h"
@@ -218,6 +219,29 @@ TEST(GetDate, KeepsTheLocalClockAcrossDaylightSavingSwitches) {
     const date_reference reference = {c.reference, 0, 300, 0};
     EXPECT_EQ(get_date(c.text, &reference), c.want);
   }
+}
+
+struct tm broken_down(int year, int yday, int hour, int minute, int second) {
+  struct tm tm = {};
+  tm.tm_year = year - 1900;
+  tm.tm_yday = yday;
+  tm.tm_hour = hour;
+  tm.tm_min = minute;
+  tm.tm_sec = second;
+  return tm;
+}
+
+// The difference of a UTC and a local broken-down time gives the zone of a
+// null reference; the two can lie in different years.
+TEST(GetDate, TmDifferenceCountsDaysAcrossYears) {
+  struct tm utc = broken_down(2024, 0, 3, 0, 0), ny = broken_down(2023, 364, 22, 0, 0);
+  EXPECT_EQ(date_tm_difference(&utc, &ny), 18000);
+  struct tm utc_leap = broken_down(2025, 0, 3, 0, 0), ny_leap = broken_down(2024, 365, 22, 0, 0);
+  EXPECT_EQ(date_tm_difference(&utc_leap, &ny_leap), 18000);
+  struct tm tokyo = broken_down(2000, 0, 8, 59, 59), utc_1999 = broken_down(1999, 364, 23, 59, 59);
+  EXPECT_EQ(date_tm_difference(&utc_1999, &tokyo), -32400);
+  struct tm y2001 = broken_down(2001, 0, 0, 0, 0), y2000 = broken_down(2000, 0, 0, 0, 0);
+  EXPECT_EQ(date_tm_difference(&y2001, &y2000), 366 * 86400);  // 2000 was a leap year
 }
 
 }  // namespace

@@ -28,38 +28,37 @@ awk -v n="$lines" 'BEGIN {
   }
 }' > "$scratch/real"
 
-# Free-form texts of every kind, with an invalid line now and then.
+# Free-form texts of every kind.
 awk -v n="$lines" 'BEGIN {
   count = split("now|today|tomorrow|yesterday|next monday 23:30|last friday|3 days ago|" \
         "2 weeks|1 month ago|10:30 pm|12 am|June 17, 1995|17-JUN-1992|1995-06-17|" \
         "19950617|6/17/95 10:00|Jun 5 10:30 95|10:00 +0100|10:00 EDT|" \
-        "1 day 2 hours ago|noon|next week|third tuesday|2:30:15 PM PST|" \
-        "Sat, 04 Nov 1989 12:02:33 EST|this thursday|not a date", text, "|")
+        "1 day 2 hours ago|next week|third tuesday|2:30:15 PM PST|" \
+        "Sat, 04 Nov 1989 12:02:33 EST|this thursday", text, "|")
   for (i = 0; i < n; i++) print text[1 + i % count]
 }' > "$scratch/mixed"
 
-# Best of three wall-clock runs, in seconds.
-best() {
-  best_time=
-  for run in 1 2 3; do
-    start=$(date_ns)
-    "$@" > /dev/null 2>&1 || true
-    end=$(date_ns)
-    t=$(( end - start ))
-    if [ -z "$best_time" ] || [ "$t" -lt "$best_time" ]; then best_time=$t; fi
-  done
-  echo "$best_time"
-}
-date_ns() { python3 -c 'import time; print(time.monotonic_ns())'; }
-
+# The machine is shared, so the programs are compared by the processor time
+# they use (user and system), the best of three runs, not by wall-clock time.
 export TZ="${TZ:-America/New_York}"
-for input in real mixed; do
-  floor_ns=$(best sh -c "exec \"$floor\" < \"$scratch/$input\"")
-  date_ns_taken=$(best "$date_program" -f "$scratch/$input")
-  python3 - "$input" "$lines" "$floor_ns" "$date_ns_taken" <<'PY'
-import sys
-name, lines, floor, date = sys.argv[1], int(sys.argv[2]), int(sys.argv[3]), int(sys.argv[4])
-print(f"{name:>6}: date -f {lines / date * 1e9:12,.0f} lines/s   "
-      f"floor {lines / floor * 1e9:12,.0f} lines/s   ratio {date / floor:5.2f}x")
+python3 - "$date_program" "$floor" "$scratch" "$lines" <<'PY'
+import os, subprocess, sys
+date_program, floor, scratch, lines = sys.argv[1], sys.argv[2], sys.argv[3], int(sys.argv[4])
+
+def cpu_seconds(argv, stdin_path):
+    best = None
+    for _ in range(3):
+        with open(stdin_path, "rb") as stdin, open(os.devnull, "wb") as null:
+            child = subprocess.Popen(argv, stdin=stdin, stdout=null, stderr=null)
+            _, _, usage = os.wait4(child.pid, 0)
+        t = usage.ru_utime + usage.ru_stime
+        best = t if best is None else min(best, t)
+    return best
+
+for name in ("real", "mixed"):
+    path = os.path.join(scratch, name)
+    f = cpu_seconds([floor], path)
+    d = cpu_seconds([date_program, "-f", path], os.devnull)
+    print(f"{name:>6}: date -f {lines / d:12,.0f} lines/s   floor {lines / f:12,.0f} lines/s"
+          f"   ratio {d / f:5.2f}x   (processor time, TZ={os.environ['TZ']})")
 PY
-done

@@ -1,5 +1,6 @@
 // The date program's start-up: the argument vector's expansions, the program
 // name and the time-zone set-up, then the command body, which never returns.
+#include <stdio.h>
 #include <time.h>
 
 #include "date/date.h"
@@ -17,6 +18,9 @@ int main(int argc, char** argv) {
     argc = 1;
     argv = fallback_argv;
   }
+  // Each diagnostic leaves in one write rather than in pieces: a date file
+  // full of invalid lines would otherwise cost several writes a line.
+  setvbuf(stderr, nullptr, _IOLBF, BUFSIZ);
   set_program_name(argv[0]);
   // Once here, so that the conversions of every line find the zone ready.
   tzset();

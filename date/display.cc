@@ -170,12 +170,8 @@ int convert_date_file(const char* name, const char* format) {
         memcpy(line + len, piece, n);
         len += n;
       } else {
-        if (overlong.active()) {
-          overlong.add(piece, n);
-        } else {
-          overlong.start(line, len);
-          overlong.add(piece, n);
-        }
+        if (!overlong.active()) overlong.start(line, len);
+        overlong.add(piece, n);
       }
       if (!ends_line) continue;
     } else if (len == 0 && !overlong.active()) {

@@ -25,8 +25,19 @@ const std::string kFakeClockDate = FAKE_CLOCK_DATE_PATH;
 // York (16:53:44 EDT), a Wednesday in Tokyo (05:53:44 JST).
 const std::string kMail = "Wed, 02 Jun 2021 05:53:44 +0900";
 
+// Whether this machine lets an unprivileged user namespace be made. Without
+// it the program is not run at all: nothing here may reach the real clock.
+bool user_namespaces_work() {
+  static const bool work = tessel_test::run_program({"unshare", "-U", "-r", "true"}).status == 0;
+  return work;
+}
+
 RunResult run_date(const std::vector<std::string>& args, const std::string& tz = "UTC0",
                    RunOptions options = {}) {
+  if (!user_namespaces_work()) {
+    ADD_FAILURE() << "`unshare -U -r true` fails here; the date tests need user namespaces";
+    return {};
+  }
   std::vector<std::string> argv = {kDate};
   argv.insert(argv.end(), args.begin(), args.end());
   options.env.push_back("TZ=" + tz);

@@ -86,8 +86,10 @@ const struct option long_options[] = {
   "  `-' (hyphen) do not pad the field\n"                                               \
   "  `_' (underscore) pad the field with spaces\n"
 
-// Closing the descriptor by hand catches a late failure of the file system
-// too; the stream stays usable for the diagnostic's own flush.
+// A write that failed earlier leaves only the stream's error flag (its error
+// number was kept when it happened). Closing the descriptor by hand catches
+// a late failure of the file system too, and leaves the stream usable for
+// the diagnostic's own flush.
 [[noreturn]] void close_stdout_and_exit(int status) {
   if (fflush(stdout) != 0) error(2, errno, "write error");
   if (ferror(stdout)) error(2, stdout_errno != 0 ? stdout_errno : EIO, "write error");

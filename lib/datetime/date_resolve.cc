@@ -80,7 +80,15 @@ bool local_midnight(int64_t reference, const struct tm& local, int64_t* midnight
   struct tm tm;
   if (!local_time(first, &tm)) return false;
   if (tm.tm_gmtoff == local.tm_gmtoff) {
+    // Midnight may come twice when the clock is put back to it; the day
+    // starts at the first.
+    if (!local_time(first - 1, &tm)) return false;
+    int64_t earlier = wall_midnight - tm.tm_gmtoff;
     *midnight = first;
+    if (tm.tm_gmtoff > local.tm_gmtoff) {
+      if (!local_time(earlier, &tm)) return false;
+      if (earlier + tm.tm_gmtoff == wall_midnight) *midnight = earlier;
+    }
     return true;
   }
   int64_t second = wall_midnight - tm.tm_gmtoff;

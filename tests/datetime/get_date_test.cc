@@ -212,6 +212,17 @@ constexpr ZoneCase kNewYorkCases[] = {
     {1733113800, "-1 month", 1730518200},      // Sun 2024-12-01 23:30 EST -> 11-01 23:30 EDT
 };
 
+// Havana moves its clock at midnight: in spring from 23:59:59 to 01:00, so
+// the day starts at the jump; in autumn from 00:59:59 CDT back to 00:00 CST,
+// so midnight comes twice and the day starts at the first.
+TEST(GetDate, EmptyTextIsTheFirstInstantOfTheDayWhereMidnightMoves) {
+  ZoneScope zone("America/Havana");
+  const date_reference spring = {1710086400, 0, 300, 0};  // 2024-03-10 12:00 CDT
+  const date_reference autumn = {1730653200, 0, 300, 0};  // 2024-11-03 12:00 CST
+  EXPECT_EQ(get_date("", &spring), 1710046800);           // 05:00 UTC, 01:00 CDT
+  EXPECT_EQ(get_date("", &autumn), 1730606400);           // 04:00 UTC, 00:00 CDT
+}
+
 TEST(GetDate, KeepsTheLocalClockAcrossDaylightSavingSwitches) {
   ZoneScope zone("America/New_York");
   for (const auto& c : kNewYorkCases) {

@@ -104,7 +104,9 @@ TESSEL_API int getopt_long_only(int argc, char *const *argv, const char *optstri
 
 /* ==== Dates =============================================================
  * Date-time values are int32_t seconds since 1970-01-01 00:00:00 UTC; -1
- * means invalid. The parsers keep process-wide state: not re-entrant.     */
+ * means invalid. Local time follows TZ, set up again whenever it changed
+ * since the last call. The parsers keep process-wide state and are not
+ * re-entrant; they never print anything.                                  */
 
 /* The reference time of get_date: the layout of the old C library's timeb. */
 struct date_reference {
@@ -113,17 +115,19 @@ struct date_reference {
   int16_t timezone;  /* minutes west of UTC of local standard time          */
   int16_t dstflag;   /* not read                                            */
 };
-/* The date-time value TEXT describes, relative to *NOW (NULL: the current
-   time and the local zone); -1 when TEXT is not a valid date. A result of
-   exactly -1 is returned as 0.                                             */
+/* The date-time value of the free-form TEXT ("tomorrow 10:30 pm",
+   "1995-06-17", "3 days ago"), relative to *NOW (NULL: the current time and
+   the local zone); -1 when TEXT is not a valid date or the result does not
+   fit 32 bits. A result of exactly -1 is returned as 0.                    */
 TESSEL_API int32_t get_date(const char *text, const struct date_reference *now);
 /* The free-form date parser: 0 accepted, 1 syntax error, 2 stack exhausted.
    Only get_date sets up the state it reads.                                */
 TESSEL_API int getdate_yyparse(void);
 
 /* ==== Compact timestamps ================================================ */
-/* The local time of MMDDhhmm[[CC]YY][.ss]; -1 when TEXT is not a valid
-   timestamp or the time cannot be represented.                             */
+/* The local time of MMDDhhmm[[CC]YY][.ss] (YY 69-99 is 19YY, 00-68 20YY;
+   no year: the current one); -1 when TEXT is not such a timestamp or the
+   time cannot be represented.                                              */
 TESSEL_API int32_t posixtime(const char *text);
 /* As posixtime, but the normalised broken-down time in a static record that
    the next call overwrites; NULL where posixtime gives -1.                 */

@@ -32,8 +32,6 @@ const std::set<std::string> kPending = {
     "strcasecmp", "strndup",
     // Mode expressions and mode strings
     "mode_adjust", "mode_compile", "mode_free", "filemodestring", "mode_string",
-    // Dates and compact timestamps
-    "get_date", "getdate_yyparse", "posixtime", "posixtime_zzparse", "posixtm",
     // Wildcards, numbers
     "fnmatch", "xstrtol", "xstrtoul",
     // Extended attributes, attribute bits, case mapping, drives, raw disks

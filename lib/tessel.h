@@ -15,6 +15,7 @@
 #include <stddef.h>
 #include <stdint.h>
 #include <stdio.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <time.h>
 #include <getopt.h> /* struct option, the long-option record */
@@ -88,11 +89,94 @@ TESSEL_API int getopt_long_only(int argc, char *const *argv, const char *optstri
 
 /* ==== Owner specification =============================================== */
 
-/* ==== Object stacks ===================================================== */
+/* ==== Object stacks =====================================================
+ * Objects are laid end to end in chunks from the caller's obtain callback;
+ * the caller owns the record, appends at fill_point and finishes objects
+ * itself, so the record's layout is part of the interface. These routines
+ * never print: a chunk that cannot be obtained sets ALLOCATION_FAILED (and
+ * begin returns 0). The C library's <obstack.h> declares the same function
+ * names over a record of its own: a program that includes it as well defines
+ * TESSEL_NO_OBJECT_STACKS before including this header.                   */
+#ifndef TESSEL_NO_OBJECT_STACKS
+/* The start of every chunk; the chunk's contents follow at offset 16.       */
+struct stack_chunk {
+  char *end;                     /* just past the chunk                      */
+  struct stack_chunk *previous;  /* the next older chunk, or NULL            */
+};
+/* Bits of object_stack.flags; the routines change no other bit.             */
+enum {
+  PASS_CALLBACK_ARG = 1,    /* callbacks get callback_arg first              */
+  OBJECT_MAY_BE_EMPTY = 2,  /* a release freed a chunk since begin or growth */
+  ALLOCATION_FAILED = 4     /* the last chunk request failed                 */
+};
+struct object_stack {
+  long chunk_bytes;                   /* preferred chunk size, header included */
+  struct stack_chunk *current_chunk;  /* the newest chunk                      */
+  char *object_start;                 /* the object being built                */
+  char *fill_point;                   /* first free byte after it              */
+  char *current_end;                  /* just past current_chunk               */
+  long reserved;                      /* for the caller; never touched here    */
+  long align_mask;                    /* alignment of objects minus 1          */
+  union {                             /* by PASS_CALLBACK_ARG                  */
+    void *(*plain)(size_t size);
+    void *(*with_arg)(void *arg, size_t size);
+  } obtain_chunk;
+  union {
+    void (*plain)(void *chunk);
+    void (*with_arg)(void *arg, void *chunk);
+  } release_chunk;
+  void *callback_arg;
+  unsigned int flags;
+};
+/* Start a stack in *STACK with chunks of SIZE bytes (0: 4072) and objects
+   aligned to ALIGNMENT (0: 4); 1, or 0 when the first chunk is refused.     */
+TESSEL_API int _obstack_begin(struct object_stack *stack, long size, long alignment,
+                              void *(*obtain)(size_t), void (*release)(void *));
+/* As _obstack_begin; both callbacks receive ARG as their first argument.    */
+TESSEL_API int _obstack_begin_1(struct object_stack *stack, long size, long alignment,
+                                void *(*obtain)(void *, size_t),
+                                void (*release)(void *, void *), void *arg);
+/* Move the object being built to a new chunk with room for LENGTH more
+   bytes; on failure the stack is left as it was.                            */
+TESSEL_API void _obstack_newchunk(struct object_stack *stack, long length);
+/* 1 when ADDRESS lies in one of the stack's chunks (its end included, the
+   chunk's own address not), else 0.                                         */
+TESSEL_API int _obstack_allocated_p(struct object_stack *stack, void *address);
+/* Release OBJECT and everything built after it; NULL releases the whole
+   stack, which must then be begun again. An address the stack does not hold
+   ends the process abnormally (abort).                                      */
+TESSEL_API void _obstack_free(struct object_stack *stack, void *object);
+/* The same as _obstack_free.                                                */
+TESSEL_API void obstack_free(struct object_stack *stack, void *object);
+#endif /* TESSEL_NO_OBJECT_STACKS */
 
 /* ==== Path creation ===================================================== */
 
-/* ==== Directories ======================================================= */
+/* ==== Directories =======================================================
+ * The working directory and directory reading through the C library. On
+ * failure a result is NULL with errno from the failing call, or 1 after a
+ * diagnostic through error() with status 0; nothing ends the process except
+ * where a line says so.                                                    */
+
+/* What save_cwd remembers; free_cwd releases it.                            */
+struct saved_directory {
+  int dir_descriptor;  /* always -1 here: no descriptor is kept             */
+  char *dir_name;      /* absolute path from xgetcwd, or NULL               */
+};
+/* The names in directory PATH except "." and "..", in reading order, each
+   followed by a NUL, the list ended by an empty name (a further NUL).       */
+TESSEL_API char *savedir(const char *path);
+/* The working directory as a new text of any length; NULL with getcwd's
+   errno. Running out of memory ends the process as xmalloc does.            */
+TESSEL_API char *xgetcwd(void);
+/* Fill *SAVED with the working directory; 0, or 1 after "cannot get current
+   directory".                                                               */
+TESSEL_API int save_cwd(struct saved_directory *saved);
+/* Change back to SAVED's directory; 0, or 1 after a diagnostic naming it.
+   A record holding a descriptor ends the process abnormally (abort).        */
+TESSEL_API int restore_cwd(const struct saved_directory *saved);
+/* Release what *SAVED holds; release a record once only.                    */
+TESSEL_API void free_cwd(struct saved_directory *saved);
 
 /* ==== Streams and lines ================================================= */
 
@@ -100,7 +184,16 @@ TESSEL_API int getopt_long_only(int argc, char *const *argv, const char *optstri
 
 /* ==== Mode expressions ================================================== */
 
-/* ==== Mode strings ====================================================== */
+/* ==== Mode strings ======================================================
+ * The ten letters of a long listing: the file type (c d - p s, or '?' for
+ * any other kind), then rwx for owner, group and others, 's' or 'S' for a
+ * set-user-id or set-group-id bit over the execute letter. Exactly ten
+ * characters are written to BUFFER and no NUL; the sticky bit is not shown. */
+
+/* The letters of MODE.                                                      */
+TESSEL_API void mode_string(uint16_t mode, char *buffer);
+/* The letters of STATUS->st_mode.                                           */
+TESSEL_API void filemodestring(const struct stat *status, char *buffer);
 
 /* ==== Dates =============================================================
  * Date-time values are int32_t seconds since 1970-01-01 00:00:00 UTC; -1

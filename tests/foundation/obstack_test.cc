@@ -10,6 +10,9 @@
 
 #include "tessel.h"
 
+extern "C" int c_caller_build_words(int count);
+extern "C" int c_with_system_obstack_header(void);
+
 namespace {
 
 // Chunks come from malloc; every obtain and release is recorded, with the
@@ -356,6 +359,11 @@ TEST_F(ObjectStack, CallbacksWithArgumentReceiveItOnEveryCall) {
   // Begun again without the argument, the flag is cleared.
   ASSERT_EQ(begin(0, 0), 1);
   EXPECT_FALSE(stack.flags & PASS_CALLBACK_ARG);
+}
+
+TEST(ObjectStackInC, CallersSeeTheSameRecordAndCanKeepTheSystemHeader) {
+  EXPECT_EQ(c_caller_build_words(5000), 5000);
+  EXPECT_EQ(c_with_system_obstack_header(), 1);
 }
 
 TEST(ObjectStackDeathTest, ReleasingAnAddressNeverHeldAborts) {

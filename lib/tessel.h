@@ -180,7 +180,37 @@ TESSEL_API void free_cwd(struct saved_directory *saved);
 
 /* ==== Streams and lines ================================================= */
 
-/* ==== Path-name strings ================================================= */
+/* ==== Path-name strings =================================================
+ * Paths and texts under the C library's names, with its prototypes; where a
+ * routine honours '\' and drive colons its line says so. New texts come
+ * from malloc; NULL with ENOMEM when memory runs out (never the exit of the
+ * checked allocation). From C++, <string.h> declares basename (both of its
+ * overloads bind to this library's); a file that includes <libgen.h> gets
+ * the C library's own basename under that name and should not use it.     */
+
+#if !defined(__cplusplus) && !defined(basename)
+/* The last component of PATH, after its last '/', '\' or ':' (the empty
+   text when PATH ends in one); a pointer into PATH.                        */
+TESSEL_API char *basename(const char *path) __THROW;
+#endif
+/* A new text: PATH before the run of slashes that ends in its last '/'
+   ("/" when that run starts PATH), or "." when PATH has no '/'; only '/'
+   separates here. PATH is not changed.                                     */
+TESSEL_API char *dirname(char *path) __THROW;
+/* Backslashes of PATH become '/', then trailing slashes go; a lone "/"
+   stays, and so does a drive root such as "c:/".                           */
+TESSEL_API void strip_trailing_slashes(char *path);
+/* 0 when the effective user and group may access PATH for MODE (R_OK,
+   W_OK, X_OK, or F_OK); -1 with errno otherwise. Supplementary groups
+   do not count; the ids are read once per process.                        */
+TESSEL_API int euidaccess(const char *path, int mode) __THROW;
+/* Copy SOURCE to DESTINATION; the address of the NUL written.              */
+TESSEL_API char *stpcpy(char *destination, const char *source) __THROW;
+/* A new text of the first N characters of SOURCE at most, in N + 1 bytes.  */
+TESSEL_API char *strndup(const char *source, size_t n) __THROW;
+/* Compare A and B with case folded by the code page's national rules:
+   negative, 0 or positive, from the first differing folded bytes.          */
+TESSEL_API int strcasecmp(const char *a, const char *b) __THROW;
 
 /* ==== Mode expressions ================================================== */
 

@@ -104,7 +104,7 @@ TESSEL_API char* xgetcwd(void) {
   const DirectoryCalls& sys = files_directory_calls();
   errno = 0;
   long path_max = sys.pathconf("/", _PC_PATH_MAX);
-  size_t size = (path_max > 0 ? path_max : kFallbackPathMax) + 2;
+  size_t size = static_cast<size_t>(path_max > 0 ? path_max : kFallbackPathMax) + 2;
   char* buffer = static_cast<char*>(xmalloc(size));
   errno = 0;
   while (sys.getcwd(buffer, size) == nullptr) {

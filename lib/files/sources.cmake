@@ -1,2 +1,6 @@
 target_sources(tessel_objs PRIVATE
-  lib/files/directories.cc)
+  lib/files/directories.cc
+  lib/files/path_strings.cc)
+# The C-library names defined there must not be folded into calls of
+# themselves.
+set_source_files_properties(lib/files/path_strings.cc PROPERTIES COMPILE_OPTIONS -fno-builtin)

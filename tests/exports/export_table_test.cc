@@ -22,9 +22,8 @@ const std::set<std::string> kPending = {
     "isdir", "make_path",
     // Streams and lines
     "yesno", "full_write", "safe_read", "getline", "getstr", "getdelim",
-    // Path-name strings
-    "basename", "dirname", "euidaccess", "stpcpy", "strip_trailing_slashes",
-    "strcasecmp", "strndup",
+    // Path-name strings: the case-folding comparison needs national case mapping
+    "strcasecmp",
     // Mode expressions
     "mode_adjust", "mode_compile", "mode_free",
     // Dates and compact timestamps

@@ -85,7 +85,38 @@ TESSEL_API int getopt_long(int argc, char *const *argv, const char *optstring,
 TESSEL_API int getopt_long_only(int argc, char *const *argv, const char *optstring,
                                 const struct option *longopts, int *longindex) __THROW;
 
-/* ==== Keywords, backups, standard options ============================== */
+/* ==== Keywords, backups, standard options ==============================
+ * A keyword list is a NULL-terminated array of texts; a word matches a
+ * keyword it equals or, failing that, the only keyword it begins. Backup
+ * types: 1 simple (the name and simple_backup_suffix), 2 existing
+ * (numbered when numbered backups exist, else simple), 3 numbered (the
+ * name, ".~", the next number, "~").                                      */
+
+/* How find_backup_file_name names backups: 1, 2, or numbered for any other
+   value (initially 0).                                                    */
+TESSEL_API extern int backup_type;
+/* The suffix of a simple backup name; initially "~".                      */
+TESSEL_API extern const char *simple_backup_suffix;
+/* The index of WORD's keyword in KEYWORDS; -1 when none matches, -2 when
+   WORD begins several keywords and equals none.                           */
+TESSEL_API int argmatch(const char *word, const char *const *keywords);
+/* Print "NAME: invalid KIND `WORD'" (PROBLEM -1) or "NAME: ambiguous ..."
+   to stderr; PROBLEM is what argmatch returned. Returns.                  */
+TESSEL_API void invalid_arg(const char *kind, const char *word, int problem);
+/* The backup type of KEYWORD (never simple nil existing t numbered, or an
+   abbreviation); 2 for NULL or "". Any other word is reported through
+   invalid_arg and ends the process with status 1.                          */
+TESSEL_API int get_version(const char *keyword);
+/* A new text: the name under which FILE_NAME's backup is kept, by
+   backup_type and the numbered backups in its directory; NULL with ENOMEM
+   when memory runs out.                                                    */
+TESSEL_API char *find_backup_file_name(const char *file_name);
+/* When ARGV is exactly a program name and --help or --version (or a prefix
+   of them): --help calls USAGE(0); --version prints "COMMAND - VERSION" and
+   ends the process with status 0. Otherwise returns with optind and opterr
+   as they were; nothing is printed.                                        */
+TESSEL_API void parse_long_options(int argc, char **argv, const char *command,
+                                   const char *version, void (*usage)(int));
 
 /* ==== Owner specification =============================================== */
 

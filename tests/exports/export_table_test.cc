@@ -13,9 +13,6 @@ namespace {
 
 // Exports whose family is not built yet; each family removes its names.
 const std::set<std::string> kPending = {
-    // Keywords, backups, standard options
-    "argmatch", "invalid_arg", "backup_type", "find_backup_file_name",
-    "simple_backup_suffix", "get_version", "parse_long_options",
     // Owner specification
     "parse_user_spec", "getgidbyname", "getgroup", "getuidbyname", "getuser",
     // Path creation

@@ -243,12 +243,30 @@ class WorkingDirectory : public ::testing::Test {
   int home_ = -1;
 };
 
-TEST_F(WorkingDirectory, XgetcwdGivesTheAbsolutePath) {
+TEST_F(WorkingDirectory, XgetcwdGivesTheAbsolutePathOfAnyLength) {
   std::string path = enter(std::string(250, 'd') + "/" + std::string(200, 'e'));
   char* cwd = xgetcwd();
   ASSERT_NE(cwd, nullptr);
   EXPECT_EQ(cwd, path);
   free(cwd);
+
+  // Past the system's path limit (4096 here): reached by relative steps,
+  // and taken down the same way, since no whole path can name it.
+  const std::string step(250, 'z');
+  const int depth = 20;
+  for (int i = 0; i < depth; ++i) {
+    ASSERT_EQ(mkdir(step.c_str(), 0700), 0);
+    ASSERT_EQ(chdir(step.c_str()), 0);
+    path += "/" + step;
+  }
+  ASSERT_GT(path.size(), 5000u);
+  cwd = xgetcwd();
+  EXPECT_EQ(cwd != nullptr ? std::string(cwd) : "(null)", path);
+  free(cwd);
+  for (int i = 0; i < depth; ++i) {
+    ASSERT_EQ(chdir(".."), 0);
+    ASSERT_EQ(rmdir(step.c_str()), 0);
+  }
 }
 
 // getcwd that succeeds only with a buffer of at least cwd_needed bytes.

@@ -38,7 +38,7 @@ const std::set<std::string> kPending = {
     "fnmatch", "xstrtol", "xstrtoul",
     // Extended attributes, attribute bits, case mapping, drives, raw disks
     "CopyEAs", "GetEAs", "SetEAs", "modestring", "getfmode", "setfmode",
-    "IsUpper", "IsLower", "ToUpper", "ToLower", "get_fs_usage", "read_filesystem_list",
+    "get_fs_usage", "read_filesystem_list",
     "dsk_close", "dsk_isdev", "dsk_lseek", "dsk_open", "dsk_read", "dsk_size",
     "dsk_write", "DskClose", "DskOpen", "DskRead", "DskWrite",
 };

@@ -1,0 +1,2 @@
+target_sources(tessel_objs PRIVATE
+  lib/os2/case_map.cc)

@@ -1,2 +1,3 @@
 target_sources(tessel_objs PRIVATE
-  lib/os2/case_map.cc)
+  lib/os2/case_map.cc
+  lib/os2/drives.cc)

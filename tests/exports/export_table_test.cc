@@ -36,9 +36,8 @@ const std::set<std::string> kPending = {
     "get_date", "getdate_yyparse", "posixtime", "posixtime_zzparse", "posixtm",
     // Wildcards, numbers
     "fnmatch", "xstrtol", "xstrtoul",
-    // Extended attributes, attribute bits, case mapping, drives, raw disks
+    // Extended attributes, attribute bits, raw disks
     "CopyEAs", "GetEAs", "SetEAs", "modestring", "getfmode", "setfmode",
-    "get_fs_usage", "read_filesystem_list",
     "dsk_close", "dsk_isdev", "dsk_lseek", "dsk_open", "dsk_read", "dsk_size",
     "dsk_write", "DskClose", "DskOpen", "DskRead", "DskWrite",
 };

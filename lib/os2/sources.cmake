@@ -1,3 +1,4 @@
 target_sources(tessel_objs PRIVATE
   lib/os2/case_map.cc
-  lib/os2/drives.cc)
+  lib/os2/drives.cc
+  lib/os2/eas.cc)

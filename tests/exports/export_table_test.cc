@@ -37,7 +37,7 @@ const std::set<std::string> kPending = {
     // Wildcards, numbers
     "fnmatch", "xstrtol", "xstrtoul",
     // Extended attributes, attribute bits, raw disks
-    "CopyEAs", "GetEAs", "SetEAs", "modestring", "getfmode", "setfmode",
+    "modestring", "getfmode", "setfmode",
     "dsk_close", "dsk_isdev", "dsk_lseek", "dsk_open", "dsk_read", "dsk_size",
     "dsk_write", "DskClose", "DskOpen", "DskRead", "DskWrite",
 };

@@ -36,10 +36,8 @@ const std::set<std::string> kPending = {
     "get_date", "getdate_yyparse", "posixtime", "posixtime_zzparse", "posixtm",
     // Wildcards, numbers
     "fnmatch", "xstrtol", "xstrtoul",
-    // Extended attributes, attribute bits, raw disks
+    // File attribute bits
     "modestring", "getfmode", "setfmode",
-    "dsk_close", "dsk_isdev", "dsk_lseek", "dsk_open", "dsk_read", "dsk_size",
-    "dsk_write", "DskClose", "DskOpen", "DskRead", "DskWrite",
 };
 
 std::map<std::string, int> read_export_table() {

@@ -99,7 +99,9 @@ TESSEL_API int getopt_long_only(int argc, char *const *argv, const char *optstri
  * raw disk access family; 255 and below are the C library's. Line buffers
  * are the caller's: a malloc'd block (or NULL) and its size, allocated (64
  * bytes) or grown with realloc as needed and freed by the caller; after a
- * read the text is followed by a zero byte.                               */
+ * read the text is followed by a zero byte. C callers built with
+ * optimisation get glibc's inline getline from <stdio.h>: define
+ * __NO_INLINE__ or call getline through its address to reach this one.   */
 /* Write all COUNT bytes of DATA, retrying after EINTR; COUNT, or -1 with
    errno (a write that makes no progress gives -1 with ENOSPC).              */
 TESSEL_API int full_write(int fd, const void *data, int count);

@@ -25,8 +25,6 @@ const std::set<std::string> kPending = {
     "isdir", "make_path",
     // Directories
     "savedir", "xgetcwd", "save_cwd", "restore_cwd", "free_cwd",
-    // Streams and lines
-    "yesno", "full_write", "safe_read", "getline", "getstr", "getdelim",
     // Path-name strings
     "basename", "dirname", "euidaccess", "stpcpy", "strip_trailing_slashes",
     "strcasecmp", "strndup",

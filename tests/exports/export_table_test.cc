@@ -34,8 +34,6 @@ const std::set<std::string> kPending = {
     "get_date", "getdate_yyparse", "posixtime", "posixtime_zzparse", "posixtm",
     // Wildcards, numbers
     "fnmatch", "xstrtol", "xstrtoul",
-    // File attribute bits
-    "modestring", "getfmode", "setfmode",
 };
 
 std::map<std::string, int> read_export_table() {

@@ -96,6 +96,9 @@ int walk(int fd, unsigned char* buffer, unsigned length, uint32_t function) {
   if (slot == nullptr || length % kSector != 0) return -1;
   uint32_t wanted = length / kSector, done = 0;
   if (wanted == 0) return 0;
+  // The count comes back as an int: more than it holds is a short transfer.
+  constexpr uint32_t kMostSectors = INT32_MAX / kSector;
+  if (wanted > kMostSectors) wanted = kMostSectors;
   uint32_t spt = slot->sectors_per_track, heads = slot->heads;
   // A disk reporting no sectors or no heads has nothing to transfer.
   if (spt != 0 && heads != 0) {

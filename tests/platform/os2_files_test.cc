@@ -58,10 +58,18 @@ TEST(Os2PathInfo, FileStatusCarriesDatesSizeAndAttributes) {
   EXPECT_EQ(linux_calls().DosQueryPathInfo(f.c_str(), 7, status, 24), 124u);
 }
 
-#define REQUIRE_USER_XATTRS(path)                                                  \
-  if (setxattr((path).c_str(), "user.probe", "1", 1, 0) != 0 ||                    \
-      removexattr((path).c_str(), "user.probe") != 0)                              \
-  GTEST_SKIP() << "the temporary directory's file system has no user xattrs"
+// An empty file "f" in a scratch directory with user xattrs, or a skip.
+class Os2Attributes : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::ofstream(f) << "";
+    if (setxattr(f.c_str(), "user.probe", "1", 1, 0) != 0 ||
+        removexattr(f.c_str(), "user.probe") != 0)
+      GTEST_SKIP() << "the temporary directory's file system has no user xattrs";
+  }
+  ScratchDir dir;
+  std::string f = dir.path("f");
+};
 
 struct Names {
   uint32_t rc, count;
@@ -88,11 +96,7 @@ Names enumerate(const std::string& path, uint32_t entry, uint32_t length, uint32
   return out;
 }
 
-TEST(Os2Attributes, EnumerationNamesUserAttributesOnly) {
-  ScratchDir dir;
-  std::string f = dir.path("f");
-  std::ofstream(f) << "";
-  REQUIRE_USER_XATTRS(f);
+TEST_F(Os2Attributes, EnumerationNamesUserAttributesOnly) {
   ASSERT_EQ(setxattr(f.c_str(), "user.one", "1", 1, 0), 0);
   ASSERT_EQ(setxattr(f.c_str(), "user.DOSATTRIB", "0x02", 4, 0), 0);
   ASSERT_EQ(setxattr(f.c_str(), "user.three", "333", 3, 0), 0);
@@ -110,11 +114,7 @@ TEST(Os2Attributes, EnumerationNamesUserAttributesOnly) {
   EXPECT_EQ(past.count, 0u);
 }
 
-TEST(Os2Attributes, AnInconsistentListWritesNothing) {
-  ScratchDir dir;
-  std::string f = dir.path("f");
-  std::ofstream(f) << "";
-  REQUIRE_USER_XATTRS(f);
+TEST_F(Os2Attributes, AnInconsistentListWritesNothing) {
   // A good entry "a" = "1", then one whose value runs past cbList.
   unsigned char list[32] = {};
   os2_put32(list, 0, 28);
@@ -138,11 +138,7 @@ TEST(Os2Attributes, AnInconsistentListWritesNothing) {
   EXPECT_NE(linux_calls().DosSetPathInfo(f.c_str(), 2, &op, sizeof op, 0), 0u);
 }
 
-TEST(Os2Attributes, QueryFromListGivesEmptyValuesForMissingNames) {
-  ScratchDir dir;
-  std::string f = dir.path("f");
-  std::ofstream(f) << "";
-  REQUIRE_USER_XATTRS(f);
+TEST_F(Os2Attributes, QueryFromListGivesEmptyValuesForMissingNames) {
   ASSERT_EQ(setxattr(f.c_str(), "user.have", "value", 5, 0), 0);
   unsigned char gea[32] = {};  // "have" at 4 (12 bytes), "lac" at 16 (last)
   os2_put32(gea, 0, 28);

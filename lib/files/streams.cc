@@ -86,8 +86,14 @@ extern "C" TESSEL_API ssize_t getstr(char** line, size_t* size, FILE* stream, in
   size_t room = *size - offset;
   char* at = *line + offset;
   const unsigned char stop = static_cast<unsigned char>(terminator);
+  // One lock for the whole line instead of one per character.
+  struct StreamLock {
+    FILE* stream;
+    explicit StreamLock(FILE* f) : stream(f) { flockfile(f); }
+    ~StreamLock() { funlockfile(stream); }
+  } lock(stream);
   for (;;) {
-    int c = getc(stream);
+    int c = getc_unlocked(stream);
     if (room <= 1) {
       // Grow while one byte is left, so the zero byte always fits.
       size_t used = static_cast<size_t>(at - *line);
@@ -103,7 +109,7 @@ extern "C" TESSEL_API ssize_t getstr(char** line, size_t* size, FILE* stream, in
       at = bigger + used;
       room = grown - used;
     }
-    if (c == EOF || ferror(stream)) {
+    if (c == EOF || ferror_unlocked(stream)) {
       if (at == *line) return -1;
       break;
     }

@@ -232,7 +232,8 @@ struct MountInfo {
 std::string unescape_mount_field(const std::string& text) {
   std::string out;
   for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\\' && i + 3 < text.size() && isdigit(text[i + 1])) {
+    if (text[i] == '\\' && i + 3 < text.size() &&
+        isdigit(static_cast<unsigned char>(text[i + 1]))) {
       out += static_cast<char>(strtol(text.substr(i + 1, 3).c_str(), nullptr, 8));
       i += 3;
     } else {
@@ -302,7 +303,8 @@ std::string label_of(const std::string& source) {
       if (to != nullptr && strcmp(to, device) == 0) {
         // Link names spell unusual bytes as \xNN.
         for (const char* p = e->d_name; *p; ++p) {
-          if (p[0] == '\\' && p[1] == 'x' && isxdigit(p[2]) && isxdigit(p[3])) {
+          if (p[0] == '\\' && p[1] == 'x' && isxdigit(static_cast<unsigned char>(p[2])) &&
+              isxdigit(static_cast<unsigned char>(p[3]))) {
             label += static_cast<char>(strtol(std::string(p + 2, 2).c_str(), nullptr, 16));
             p += 3;
           } else {

@@ -189,7 +189,8 @@ TEST(SafeRead, ReadsAgainAfterAnInterruption) {
 TEST(RawDescriptors, NumbersAbove255ReachTheRawDisk) {
   ScratchDir dir;
   std::string a = dir.path("a.img"), b = dir.path("b.img");
-  for (const auto& path : {a, b}) std::ofstream(path, std::ios::binary) << std::string(368640, '\0');
+  for (const auto& path : {a, b})
+    std::ofstream(path, std::ios::binary) << std::string(368640, '\0');
   EnvVar drive_a("TESSEL_DRIVE_A", a), drive_b("TESSEL_DRIVE_B", b);
   ASSERT_EQ(dsk_open("A:", 0, 0), 0);
   ASSERT_EQ(dsk_open("B:", 0, 0), 1);

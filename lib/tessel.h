@@ -209,7 +209,34 @@ TESSEL_API int restore_cwd(const struct saved_directory *saved);
 /* Release what *SAVED holds; release a record once only.                    */
 TESSEL_API void free_cwd(struct saved_directory *saved);
 
-/* ==== Streams and lines ================================================= */
+/* ==== Streams and lines =================================================
+ * Descriptors above 255 are the raw-disk descriptors (number - 256) of the
+ * raw disk access family; 255 and below are the C library's. Line buffers
+ * are the caller's: a malloc'd block (or NULL) and its size, allocated (64
+ * bytes) or grown with realloc as needed and freed by the caller; after a
+ * read the text is followed by a zero byte. C callers built with
+ * optimisation get glibc's inline getline from <stdio.h>: define
+ * __NO_INLINE__ or call getline through its address to reach this one.   */
+/* Write all COUNT bytes of DATA, retrying after EINTR; COUNT, or -1 with
+   errno (a write that makes no progress gives -1 with ENOSPC).              */
+TESSEL_API int full_write(int fd, const void *data, int count);
+/* One read of up to COUNT bytes, retried after EINTR: the bytes read, 0 at
+   the end, -1 with errno; COUNT <= 0 is returned without reading.           */
+TESSEL_API int safe_read(int fd, void *buffer, int count);
+/* Read STREAM up to and including TERMINATOR into *LINE from OFFSET on; the
+   characters stored, or -1 for NULL arguments, no memory, or the end of the
+   stream before anything was stored at offset 0.                            */
+TESSEL_API ssize_t getstr(char **line, size_t *size, FILE *stream, int terminator,
+                          size_t offset);
+/* getstr up to a newline from offset 0.                                     */
+TESSEL_API ssize_t getline(char **__restrict line, size_t *__restrict size,
+                           FILE *__restrict stream);
+/* getstr up to TERMINATOR from offset 0.                                    */
+TESSEL_API ssize_t getdelim(char **__restrict line, size_t *__restrict size, int terminator,
+                            FILE *__restrict stream);
+/* Flush stderr and read one answer line from stdin: 1 when it starts with
+   'y' or 'Y', else 0 (end of input included).                               */
+TESSEL_API int yesno(void);
 
 /* ==== Path-name strings =================================================
  * Paths and texts under the C library's names, with its prototypes; where a
@@ -294,15 +321,100 @@ TESSEL_API int posixtime_zzparse(void);
 
 /* ==== Numbers =========================================================== */
 
-/* ==== Extended attributes =============================================== */
+/* ==== Extended attributes ===============================================
+ * An attribute list block is the old platform's FEA2LIST, passed through
+ * unchanged: uint32_t cbList (the whole block), then entries on 4-byte
+ * boundaries, each { uint32_t oNextEntryOffset (0 in the last); uint8_t fEA;
+ * uint8_t cbName; uint16_t cbValue; name and a zero byte; value }. One
+ * trailing '/' of PATH is ignored. Every failure is silent.                 */
+/* All attributes of PATH: a new block in *BLOCK and its length in *LENGTH;
+   on any failure or without attributes *LENGTH is 0 and *BLOCK untouched.   */
+TESSEL_API void GetEAs(const char *path, void **block, uint32_t *length);
+/* Write the attributes of BLOCK to PATH (an empty value removes one).      */
+TESSEL_API void SetEAs(const char *path, const void *block);
+/* Copy every attribute of FROM to TO; nothing is written when FROM has none.*/
+TESSEL_API void CopyEAs(const char *from, const char *to);
 
-/* ==== File attribute bits =============================================== */
+/* ==== File attribute bits ===============================================
+ * The attribute word: 0x01 read-only, 0x02 hidden, 0x04 system, 0x10
+ * directory, 0x20 archived. Failures set no errno.                         */
+/* The attribute word of PATH, or 0xFFFFFFFF when it cannot be read.         */
+TESSEL_API uint32_t getfmode(const char *path);
+/* Replace the attribute word of PATH with MODE; 0, or -1 on failure.        */
+TESSEL_API int setfmode(const char *path, uint32_t mode);
+/* "ahs" with '-' for each of archived, hidden, system that MODE lacks, in a
+   static area that the next call overwrites.                                */
+TESSEL_API char *modestring(uint32_t mode);
 
-/* ==== National case mapping ============================================= */
+/* ==== National case mapping =============================================
+ * Case by the code page the process runs under, national letters included;
+ * the tables are built on first use and never rebuilt.                     */
+/* 1 when C (0-255) is a lower-case letter, else 0 (also for C outside 0-255).*/
+TESSEL_API int IsLower(int c);
+/* 1 when C (0-255) is an upper-case letter, else 0 (also for C outside 0-255).*/
+TESSEL_API int IsUpper(int c);
+/* The lower-case form of the low byte of C (0-255).                         */
+TESSEL_API int ToLower(int c);
+/* The upper-case form of the low byte of C (0-255).                         */
+TESSEL_API int ToUpper(int c);
 
-/* ==== Drives and usage ================================================== */
+/* ==== Drives and usage ==================================================
+ * Drives A: to Z: of the old platform. The list and its texts belong to the
+ * caller; a missing label is one shared empty text, never freed.           */
+struct drive_entry {
+  char *volume_label;   /* the label, or the shared "" when none            */
+  char *drive_name;     /* "C:": the text get_fs_usage takes                */
+  char *type_text;      /* e.g. "HPFS, local, fixed", or "removable"        */
+  int32_t drive_number; /* 1 for A: ... 26 for Z:                           */
+  struct drive_entry *next;
+};
+/* Usage in 512-byte blocks; counts that do not fit saturate at 0xFFFFFFFF. */
+struct volume_usage {
+  uint32_t total_blocks, free_blocks, available_blocks; /* available = free */
+  uint32_t total_nodes, free_nodes;                      /* always 0         */
+};
+/* One entry per drive that answers, in letter order, or NULL. Bit 0 of
+   FLOPPY_MASK admits A:, bit 1 admits B:; the first argument is ignored.
+   Running out of memory ends the process.                                   */
+TESSEL_API struct drive_entry *read_filesystem_list(int ignored, int floppy_mask);
+/* Usage of the drive whose letter (upper case) starts PATH into *USAGE; 0,
+   or -1 with *USAGE untouched. IGNORED is not read.                        */
+TESSEL_API int get_fs_usage(const char *path, const char *ignored, struct volume_usage *usage);
 
-/* ==== Raw disk access =================================================== */
+/* ==== Raw disk access ===================================================
+ * Devices: a logical drive "L:" or a physical disk "$N:" (N a digit).
+ * Sectors are 512 bytes. The sector layer returns the platform's result
+ * codes (0 success) and never sets errno; the descriptor layer keeps four
+ * descriptors 0-3 with a byte position and returns -1 for misuse.         */
+/* Open NAME and report its geometry (QUERY_COMMAND 0: the drive's, 1: the
+   media's); lock it when LOCK is non-zero. A handle, or -1.                 */
+TESSEL_API int DskOpen(const char *name, int query_command, int lock, uint32_t *heads,
+                       uint32_t *cylinders, uint32_t *sectors_per_track);
+/* Unlock and release HANDLE; the platform's result.                         */
+TESSEL_API int DskClose(int handle);
+/* Transfer COUNT (at most 64) sectors of one track, numbered FIRST_SECTOR
+   on (from 1), into BUFFER; the platform's result.                          */
+TESSEL_API int DskRead(int handle, unsigned head, unsigned cylinder, unsigned first_sector,
+                       unsigned count, void *buffer);
+/* As DskRead, from BUFFER to the disk.                                      */
+TESSEL_API int DskWrite(int handle, unsigned head, unsigned cylinder, unsigned first_sector,
+                        unsigned count, const void *buffer);
+/* 1 when NAME is exactly "L:" or "$N:", else 0.                             */
+TESSEL_API int dsk_isdev(const char *name);
+/* The lowest free descriptor opened on NAME, unlocked, or -1.               */
+TESSEL_API int dsk_open(const char *name, int ignored, int query_command);
+/* 0, or -1 for a descriptor that is not open.                               */
+TESSEL_API int dsk_close(int fd);
+/* Read LENGTH (a multiple of 512) bytes at the position: the bytes read,
+   short at the end of the disk or on a failed transfer; -1 for misuse.      */
+TESSEL_API int dsk_read(int fd, void *buffer, unsigned length);
+/* As dsk_read, writing; a short count sets errno to ENOSPC.                 */
+TESSEL_API int dsk_write(int fd, const void *buffer, unsigned length);
+/* Move the position (OFFSET a multiple of 512; WHENCE 0 start, 1 current, 2
+   end); the new position, or -1 (EINVAL and position 0 beyond the end).    */
+TESSEL_API int64_t dsk_lseek(int fd, int64_t offset, int whence);
+/* The capacity in bytes and the sectors per cylinder; 0, or -1.             */
+TESSEL_API int dsk_size(int fd, uint64_t *size, uint32_t *sectors_per_cylinder);
 
 #ifdef __cplusplus
 }

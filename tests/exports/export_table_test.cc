@@ -17,19 +17,10 @@ const std::set<std::string> kPending = {
     "parse_user_spec", "getgidbyname", "getgroup", "getuidbyname", "getuser",
     // Path creation
     "isdir", "make_path",
-    // Streams and lines
-    "yesno", "full_write", "safe_read", "getline", "getstr", "getdelim",
-    // Path-name strings: the case-folding comparison needs national case mapping
-    "strcasecmp",
     // Mode expressions
     "mode_adjust", "mode_compile", "mode_free",
     // Wildcards, numbers
     "fnmatch", "xstrtol", "xstrtoul",
-    // Extended attributes, attribute bits, case mapping, drives, raw disks
-    "CopyEAs", "GetEAs", "SetEAs", "modestring", "getfmode", "setfmode",
-    "IsUpper", "IsLower", "ToUpper", "ToLower", "get_fs_usage", "read_filesystem_list",
-    "dsk_close", "dsk_isdev", "dsk_lseek", "dsk_open", "dsk_read", "dsk_size",
-    "dsk_write", "DskClose", "DskOpen", "DskRead", "DskWrite",
 };
 
 std::map<std::string, int> read_export_table() {

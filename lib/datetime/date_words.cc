@@ -13,6 +13,7 @@ struct DateWord {
   int kind;
   int32_t value;
 };
+// A row with its name's length, counted by the compiler.
 #define W(name, kind, value) {name, sizeof name - 1, kind, value}
 
 const DateWord kMonthDayWords[] = {
@@ -76,6 +77,8 @@ const DateWord kMilitaryZoneWords[] = {
     W("t", STANDARD_ZONE, -420),  W("u", STANDARD_ZONE, -480),  W("v", STANDARD_ZONE, -540),
     W("w", STANDARD_ZONE, -600),  W("x", STANDARD_ZONE, -660),  W("y", STANDARD_ZONE, -720),
     W("z", STANDARD_ZONE, 0),     {nullptr, 0, 0, 0}};
+
+#undef W
 
 constexpr size_t kWordBufferSize = 20;
 

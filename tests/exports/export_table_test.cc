@@ -21,8 +21,6 @@ const std::set<std::string> kPending = {
     // Object stacks
     "_obstack_allocated_p", "_obstack_begin", "_obstack_begin_1", "_obstack_free",
     "_obstack_newchunk", "obstack_free",
-    // Path creation
-    "isdir", "make_path",
     // Directories
     "savedir", "xgetcwd", "save_cwd", "restore_cwd", "free_cwd",
     // Streams and lines
@@ -30,8 +28,8 @@ const std::set<std::string> kPending = {
     // Path-name strings
     "basename", "dirname", "euidaccess", "stpcpy", "strip_trailing_slashes",
     "strcasecmp", "strndup",
-    // Mode expressions and mode strings
-    "mode_adjust", "mode_compile", "mode_free", "filemodestring", "mode_string",
+    // Mode strings
+    "filemodestring", "mode_string",
     // Dates and compact timestamps
     "get_date", "getdate_yyparse", "posixtime", "posixtime_zzparse", "posixtm",
     // Wildcards, numbers

@@ -100,6 +100,8 @@ TEST_F(MakePath, CreatesReportsAndRefuses) {
        "mp: made C:/x\nmp: made C:/x/y\n", {{"C:/x", 0751}, {"C:/x/y", 0710}}},
       {"the first prefix after a drive is C:/x", {}, nullptr, "C:/x/y", 1,
        "mp: cannot create directory `C:/x': No such file or directory\n", {{"C:", -1}}},
+      {"a '.' component below a made parent is no new directory", {}, nullptr, "a/./b", 0,
+       "mp: made a\nmp: made a/./b\n", {{"a/b", 0710}}},
       {"a missing parent of a '.' component", {}, nullptr, "p/.", 0,
        "mp: made p\nmp: made p/.\n", {{"p", 0751}}},
   };

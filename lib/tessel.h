@@ -101,9 +101,10 @@ TESSEL_API int isdir(const char *path);
 /* Create PATH and its missing parents: PATH gets MODE, the parents
    INTERMEDIATE_MODE. A directory that already exists, or appears meanwhile,
    is no error; an existing PATH keeps its mode unless KEEP_EXISTING_MODE is
-   0. OWNER and GROUP (-1: none) are never applied. VERBOSE_FORMAT (NULL:
-   none) is reported with each directory made. 0 on success, 1 after a
-   reported failure.                                                        */
+   0. OWNER and GROUP (-1: none) are never applied. VERBOSE_FORMAT (one
+   text conversion; NULL: none) reports each directory made, and PATH once
+   its parents are in place unless another process made it. 0 on success,
+   1 after a reported failure.                                              */
 TESSEL_API int make_path(const char *path, int mode, int intermediate_mode, uid_t owner,
                          gid_t group, int keep_existing_mode, const char *verbose_format);
 

@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -108,5 +111,29 @@ TEST(ModeExpr, EditListHoldsOneEditPerOperatorInOrder) {
 }
 
 TEST(ModeExpr, FreeAcceptsNull) { mode_free(nullptr); }
+
+#if !defined(__SANITIZE_ADDRESS__)
+// Exits with 0 when compiling fails for want of memory once malloc has none
+// left under a tight address-space limit.
+[[noreturn]] void compile_without_memory() {
+  long pages = 0;
+  FILE* statm = fopen("/proc/self/statm", "r");
+  if (statm == nullptr || fscanf(statm, "%ld", &pages) != 1) _exit(2);
+  fclose(statm);
+  rlim_t size = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE));
+  rlimit limit = {size + (1 << 20), size + (1 << 20)};
+  if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(2);
+  // Kept in a volatile so that the compiler cannot drop the calls.
+  void* volatile block = nullptr;
+  do block = malloc(sizeof(mode_edit));
+  while (block != nullptr);
+  _exit(mode_compile("u+x,g-w", 0) == MODE_EDITS_NO_MEMORY ? 0 : 1);
+}
+
+// The sanitizers' allocator cannot run under such a limit.
+TEST(ModeExprDeathTest, ExhaustedMemoryIsItsOwnResult) {
+  EXPECT_EXIT(compile_without_memory(), ::testing::ExitedWithCode(0), "");
+}
+#endif
 
 }  // namespace

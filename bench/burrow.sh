@@ -5,12 +5,18 @@
 # fresh directory, alternating with the other; printed are the median CPU
 # time (user + system, which other load on the machine hardly changes), the
 # fastest wall time, and the ratios burrow / loop.
+# The directories go to memory (/dev/shm) unless SCRATCH-PARENT says
+# otherwise, so that the disk's journal does not drown what is measured.
 # Usage: burrow.sh BURROW BASELINE [REPEAT] [SCRATCH-PARENT]
 set -euo pipefail
 burrow=$1
 baseline=$2
 repeat=${3:-5}
-scratch=$(mktemp -d "${4:-${TMPDIR:-/tmp}}/burrow-bench-XXXXXX")
+parent=${4:-}
+if [ -z "$parent" ]; then
+  if [ -d /dev/shm ] && [ -w /dev/shm ]; then parent=/dev/shm; else parent=${TMPDIR:-/tmp}; fi
+fi
+scratch=$(mktemp -d "$parent/burrow-bench-XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
 
 deep=()

@@ -181,7 +181,23 @@ TESSEL_API void _obstack_free(struct object_stack *stack, void *object);
 TESSEL_API void obstack_free(struct object_stack *stack, void *object);
 #endif /* TESSEL_NO_OBJECT_STACKS */
 
-/* ==== Path creation ===================================================== */
+/* ==== Path creation =====================================================
+ * Failures are reported through error with status 0 (never ending the
+ * process), in English. make_path sets the file-creation mask to 0 while it
+ * runs and restores it before returning, so the modes given are the modes
+ * the directories get.                                                     */
+
+/* 1 when PATH names an existing directory, else 0.                         */
+TESSEL_API int isdir(const char *path);
+/* Create PATH and its missing parents: PATH gets MODE, the parents
+   INTERMEDIATE_MODE. A directory that already exists, or appears meanwhile,
+   is no error; an existing PATH keeps its mode unless KEEP_EXISTING_MODE is
+   0. OWNER and GROUP (-1: none) are never applied. VERBOSE_FORMAT (one
+   text conversion; NULL: none) reports each directory made, and PATH once
+   its parents are in place unless another process made it. 0 on success,
+   1 after a reported failure.                                              */
+TESSEL_API int make_path(const char *path, int mode, int intermediate_mode, uid_t owner,
+                         gid_t group, int keep_existing_mode, const char *verbose_format);
 
 /* ==== Directories =======================================================
  * The working directory and directory reading through the C library. On
@@ -270,7 +286,40 @@ TESSEL_API char *strndup(const char *source, size_t n) __THROW;
    negative, 0 or positive, from the first differing folded bytes.          */
 TESSEL_API int strcasecmp(const char *a, const char *b) __THROW;
 
-/* ==== Mode expressions ================================================== */
+/* ==== Mode expressions ==================================================
+ * Modes are 16-bit: 0777 permissions, 07000 set-id and sticky, and the
+ * attribute bits 010000 archive, 020000 hidden, 040000 system, which the
+ * letters a, h and s add after an operator. An expression is octal (at most
+ * 07777; sets those twelve bits) or symbolic clauses "[ugoa]*([=+-][perms]*)*"
+ * separated by ','. The edit list is the caller's; release it with
+ * mode_free. Nothing else is allocated and no state is kept.              */
+
+/* One edit of a compiled expression; the list is opaque to most callers.    */
+struct mode_edit {
+  char op;                 /* '=', '+' or '-'                                 */
+  uint8_t flags;           /* EDIT_CONDITIONAL_EXECUTE, EDIT_COPY_CLASS       */
+  uint16_t affected;       /* the bits this edit may change                   */
+  uint16_t value;          /* bits to set, add or remove; or the class copied */
+  struct mode_edit *next;  /* the following edit, or NULL                     */
+};
+#define EDIT_CONDITIONAL_EXECUTE 1 /* X: execute only for directories or
+                                      modes that have some execute bit      */
+#define EDIT_COPY_CLASS 2          /* value is 0700, 070 or 07: copy that class */
+/* The two failures of mode_compile; neither may be given to the others.     */
+#define MODE_EDITS_INVALID ((struct mode_edit *)0)
+#define MODE_EDITS_NO_MEMORY ((struct mode_edit *)1)
+/* Masked operations: a clause without who letters leaves 022 alone.        */
+#define MASK_ON_SET 1
+#define MASK_ON_ADD 2
+#define MASK_ON_REMOVE 4
+
+/* The edits of TEXT; MODE_EDITS_INVALID for a text that is no expression or
+   yields no edit, MODE_EDITS_NO_MEMORY when malloc fails.                  */
+TESSEL_API struct mode_edit *mode_compile(const char *text, int masked_operations);
+/* OLD_MODE (its bits above 077777 dropped) with EDITS applied in order.      */
+TESSEL_API uint16_t mode_adjust(unsigned int old_mode, const struct mode_edit *edits);
+/* Release EDITS; NULL is accepted.                                          */
+TESSEL_API void mode_free(struct mode_edit *edits);
 
 /* ==== Mode strings ======================================================
  * The ten letters of a long listing: the file type (c d - p s, or '?' for

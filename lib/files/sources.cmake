@@ -1,6 +1,7 @@
 target_sources(tessel_objs PRIVATE
   lib/files/case_compare.cc
   lib/files/directories.cc
+  lib/files/make_path.cc
   lib/files/path_strings.cc
   lib/files/streams.cc)
 # The C-library names defined there must not be folded into calls of

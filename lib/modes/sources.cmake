@@ -1,2 +1,3 @@
 target_sources(tessel_objs PRIVATE
+  lib/modes/mode_expr.cc
   lib/modes/mode_string.cc)

@@ -15,10 +15,6 @@ namespace {
 const std::set<std::string> kPending = {
     // Owner specification
     "parse_user_spec", "getgidbyname", "getgroup", "getuidbyname", "getuser",
-    // Path creation
-    "isdir", "make_path",
-    // Mode expressions
-    "mode_adjust", "mode_compile", "mode_free",
     // Wildcards, numbers
     "fnmatch", "xstrtol", "xstrtoul",
 };

@@ -1,0 +1,240 @@
+// burrow as its users see it: the built program run in a scratch directory,
+// its exit status and both streams compared exactly.
+#include <gtest/gtest.h>
+#include <string.h>
+#include <sys/stat.h>
+
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "support/run_program.h"
+#include "support/scratch_dir.h"
+
+using tessel_test::as_nobody;
+using tessel_test::RunOptions;
+using tessel_test::RunResult;
+using tessel_test::run_program;
+using tessel_test::ScratchDir;
+
+namespace {
+
+const std::string kProg = BURROW_PATH;
+const std::string kBanner = "\nXar corvale 3.13 - burrow\n\n";
+const std::string kHint = "Try `" + kProg + " --help' for more information.\n";
+const std::string kHelp =
+    "Usage: " + kProg + " [OPTION] DIRECTORY...\n"
+    "Create the DIRECTORY(ies), if they do not already exist.\n"
+    "\n"
+    "  -p, --parents     no error if existing, make parent directories as needed\n"
+    "  -m, --mode=MODE   set permission mode (as in chmod), not rwxrwxrwx - umask\n"
+    "      --verbose     print a message for each created directory\n"
+    "      --help        display this help and exit\n"
+    "      --version     output version information and exit\n";
+
+const std::vector<std::string> kEnglish = {"PATH=/usr/bin:/bin"};
+const std::vector<std::string> kGerman = {"PATH=/usr/bin:/bin", "LC_ALL=C.UTF-8", "LANGUAGE=de",
+                                          "LOCALEDIR=" TESSEL_BINARY_DIR "/locale"};
+
+std::string sys(int err) { return strerror(err); }
+
+// The permission bits of PATH, or -1 when it does not exist.
+int mode_of(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 ? static_cast<int>(st.st_mode & 07777) : -1;
+}
+
+// Runs burrow with ARGS in DIR under MASK.
+RunResult burrow(const ScratchDir& dir, std::vector<std::string> args, mode_t mask = 022,
+                 const std::vector<std::string>& env = kEnglish,
+                 std::vector<std::string> prefix = {}) {
+  args.insert(args.begin(), kProg);
+  RunOptions options;
+  options.env = env;
+  options.cwd = dir.path();
+  options.prefix = std::move(prefix);
+  mode_t saved = umask(mask);  // the child inherits it
+  RunResult result = run_program(args, options);
+  umask(saved);
+  return result;
+}
+
+struct RunCase {
+  std::vector<std::string> args;
+  int status;
+  std::string out;
+  std::string err;
+  std::vector<std::string> absent;  // operands that must not have been made
+};
+
+void check(const RunCase& c, const std::vector<std::string>& env = kEnglish) {
+  std::string trace;
+  for (auto& a : c.args) trace += a + " ";
+  SCOPED_TRACE(trace);
+  ScratchDir dir;
+  RunResult got = burrow(dir, c.args, 022, env);
+  EXPECT_EQ(got.status, c.status);
+  EXPECT_EQ(got.out, c.out);
+  EXPECT_EQ(got.err, c.err);
+  for (auto& name : c.absent) EXPECT_EQ(mode_of(dir.path(name)), -1) << name;
+}
+
+TEST(Burrow, HelpVersionAndUsage) {
+  const RunCase cases[] = {
+      {{}, 0, kHelp, kBanner, {}},
+      {{"-p"}, 0, kHelp, kBanner, {}},
+      {{"--help", "x"}, 0, kHelp, kBanner, {"x"}},
+      {{"--h", "x"}, 0, kHelp, kBanner, {"x"}},
+      {{"x", "--help", "--version", "-p"}, 0, "burrow - Xar corvale 3.13\n", "", {"x"}},
+      // An invalid mode is not looked at when there is no operand.
+      {{"-m", "bad"}, 0, kHelp, kBanner, {}},
+      {{"--ver", "x"}, 1, "", kProg + ": option `--ver' is ambiguous\n" + kBanner + kHint, {"x"}},
+      {{"--v", "x"}, 1, "", kProg + ": option `--v' is ambiguous\n" + kBanner + kHint, {"x"}},
+      {{"-z", "x"}, 1, "", kProg + ": invalid option -- z\n" + kBanner + kHint, {"x"}},
+      {{"x", "-m"}, 1, "", kProg + ": option requires an argument -- m\n" + kBanner + kHint,
+       {"x"}},
+  };
+  for (const auto& c : cases) check(c);
+}
+
+TEST(Burrow, OperandsSucceedOrFailOneByOne) {
+  const RunCase cases[] = {
+      {{"-m", "bad", "x"}, 1, "", kProg + ": invalid mode `bad'\n", {"x"}},
+      {{"--m=u+q", "-p", "x"}, 1, "", kProg + ": invalid mode `u+q'\n", {"x"}},
+      {{"--verbose", "x", "x", "y"}, 1, "",
+       kProg + ": created directory `x'\n" + kProg + ": cannot make directory `x': " +
+           sys(EEXIST) + "\n" + kProg + ": created directory `y'\n",
+       {}},
+      {{"-p", "--verbose", "a/b", "a/b", "a\\c"}, 0, "",
+       kProg + ": created directory `a'\n" + kProg + ": created directory `a/b'\n" + kProg +
+           ": created directory `a/c'\n",
+       {}},
+      {{"--p", "x", "x"}, 0, "", "", {}},
+      // Backslashes are separators; messages show the converted operand.
+      {{"a\\b"}, 1, "", kProg + ": cannot make directory `a/b': " + sys(ENOENT) + "\n", {"a"}},
+      {{"-p", "..\\", "a/./b/"}, 0, "", "", {}},
+      {{"-p", "/dev/null/x", "y"}, 1, "",
+       kProg + ": `/dev/null' exists but is not a directory\n", {}},
+      {{"/dev/null/x"}, 1, "", kProg + ": cannot make directory `/dev/null/x': " +
+                                   sys(ENOTDIR) + "\n", {}},
+      {{"-p", std::string(300, 'n') + "/x"}, 1, "",
+       kProg + ": cannot create directory `" + std::string(300, 'n') + "': " +
+           sys(ENAMETOOLONG) + "\n", {}},
+  };
+  for (const auto& c : cases) check(c);
+}
+
+struct ModeCase {
+  mode_t mask;
+  std::vector<std::string> args;
+  std::vector<std::pair<std::string, int>> modes;
+};
+
+TEST(Burrow, ModesFollowTheMaskAndTheModeExpression) {
+  const ModeCase cases[] = {
+      {022, {"d"}, {{"d", 0755}}},
+      {022, {"-p", "a/b"}, {{"a", 0755}, {"a/b", 0755}}},
+      // Parents always keep owner write and search.
+      {0222, {"-p", "a/b"}, {{"a", 0755}, {"a/b", 0555}}},
+      {077, {"-p", "a/b"}, {{"a", 0700}, {"a/b", 0700}}},
+      {022, {"-m", "700", "-m", "755", "d"}, {{"d", 0755}}},
+      {077, {"-m", "700", "--mode=755", "d"}, {{"d", 0755}}},
+      {022, {"-m", "g+w", "d"}, {{"d", 0775}}},
+      // The mode expression is for the last directory only.
+      {0, {"-p", "-m", "go-w", "a/b"}, {{"a", 0777}, {"a/b", 0755}}},
+      {022, {"-p", "-m", "500", "a/b"}, {{"a", 0755}, {"a/b", 0500}}},
+  };
+  for (const auto& c : cases) {
+    std::string trace = "mask " + std::to_string(c.mask);
+    for (auto& a : c.args) trace += " " + a;
+    SCOPED_TRACE(trace);
+    ScratchDir dir;
+    RunResult got = burrow(dir, c.args, c.mask);
+    EXPECT_EQ(got.status, 0);
+    EXPECT_EQ(got.err, "");
+    for (auto& [path, mode] : c.modes) EXPECT_EQ(mode_of(dir.path(path)), mode) << path;
+  }
+}
+
+TEST(Burrow, RefusedCreationReportsTheSystemText) {
+  ScratchDir dir;
+  ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);  // searchable, not writable, for nobody
+  RunResult got = burrow(dir, {"x"}, 022, kEnglish, as_nobody());
+  EXPECT_EQ(got.status, 1);
+  EXPECT_EQ(got.err, kProg + ": cannot make directory `x': " + sys(EACCES) + "\n");
+  got = burrow(dir, {"-p", "y/z"}, 022, kEnglish, as_nobody());
+  EXPECT_EQ(got.status, 1);
+  EXPECT_EQ(got.err, kProg + ": cannot create directory `y': " + sys(EACCES) + "\n");
+  EXPECT_EQ(mode_of(dir.path("x")), -1);
+  EXPECT_EQ(mode_of(dir.path("y")), -1);
+}
+
+TEST(Burrow, MessagesAreTranslatedWhenACatalogueIsFound) {
+  const std::string de_help =
+      "Aufruf: " + kProg + " [OPTION] VERZEICHNIS...\n"
+      "Legt die VERZEICHNISse an, sofern sie noch nicht existieren.\n"
+      "\n"
+      "  -p, --parents     kein Fehler bei vorhandenen, übergeordnete nach Bedarf\n"
+      "                    anlegen\n"
+      "  -m, --mode=MODUS  Zugriffsrechte setzen (wie bei chmod), statt\n"
+      "                    rwxrwxrwx - umask\n"
+      "      --verbose     jedes angelegte Verzeichnis melden\n"
+      "      --help        diese Hilfe anzeigen und beenden\n"
+      "      --version     Versionsinformation anzeigen und beenden\n";
+  const RunCase cases[] = {
+      {{}, 0, de_help, kBanner, {}},
+      {{"-z"}, 1, "",
+       kProg + ": invalid option -- z\n" + kBanner + "„" + kProg + " --help“ gibt weitere Informationen.\n",
+       {}},
+      {{"-m", "bad", "x"}, 1, "", kProg + ": ungültiger Modus „bad“\n", {"x"}},
+      {{"-p", "--verbose", "a/b"}, 0, "",
+       kProg + ": Verzeichnis „a“ angelegt\n" + kProg + ": Verzeichnis „a/b“ angelegt\n", {}},
+      // The version line is never translated.
+      {{"--version"}, 0, "burrow - Xar corvale 3.13\n", "", {}},
+  };
+  for (const auto& c : cases) check(c, kGerman);
+
+  // Without the catalogue directory, or in the C locale, the texts are English.
+  check({{"-m", "bad", "x"}, 1, "", kProg + ": invalid mode `bad'\n", {"x"}},
+        {"PATH=/usr/bin:/bin", "LC_ALL=C.UTF-8", "LANGUAGE=de"});
+  check({{"-m", "bad", "x"}, 1, "", kProg + ": invalid mode `bad'\n", {"x"}},
+        {"PATH=/usr/bin:/bin", "LANGUAGE=de", "LOCALEDIR=" TESSEL_BINARY_DIR "/locale"});
+}
+
+TEST(Burrow, ParallelRunsOnTheSamePathsAllSucceed) {
+  // Several processes creating the same deep paths keep finding that a
+  // directory they were about to make has just been made by another.
+  std::vector<std::string> operands;
+  for (const char* top : {"a", "b", "c"}) {
+    std::string path = top;
+    for (int level = 0; level < 40; ++level) path += "/d" + std::to_string(level);
+    operands.push_back(path);
+  }
+  operands.insert(operands.begin(), "-p");
+  constexpr int kRounds = 10;
+  constexpr int kProcesses = 6;
+  for (int round = 0; round < kRounds; ++round) {
+    ScratchDir dir;
+    std::vector<RunResult> results(kProcesses);
+    std::vector<std::thread> runs;
+    for (int i = 0; i < kProcesses; ++i)
+      runs.emplace_back([&, i] {
+        RunOptions options;
+        options.env = kEnglish;
+        options.cwd = dir.path();
+        std::vector<std::string> args = operands;
+        args.insert(args.begin(), kProg);
+        results[i] = run_program(args, options);
+      });
+    for (auto& t : runs) t.join();
+    for (int i = 0; i < kProcesses; ++i) {
+      SCOPED_TRACE("round " + std::to_string(round) + ", process " + std::to_string(i));
+      EXPECT_EQ(results[i].status, 0);
+      EXPECT_EQ(results[i].err, "");
+    }
+    EXPECT_EQ(mode_of(dir.path(operands.back())), 0755);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,206 @@
+#include <fcntl.h>
+#include <grp.h>
+#include <gtest/gtest.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "support/capture.h"
+#include "support/scratch_dir.h"
+#include "tessel.h"
+
+using tessel_test::CaptureFd;
+using tessel_test::ScratchDir;
+
+namespace {
+
+constexpr mode_t kCallerMask = 027;
+
+// Runs each test inside a scratch directory with a known file-creation mask,
+// and checks that every call hands that mask back.
+class MakePath : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(chdir(dir_.path().c_str()), 0);
+    saved_mask_ = umask(kCallerMask);
+    set_program_name("mp");
+  }
+  void TearDown() override {
+    umask(saved_mask_);
+    ASSERT_EQ(chdir("/"), 0);
+  }
+
+  struct Outcome {
+    int result;
+    std::string err;
+  };
+  Outcome call(const char* path, int mode, int intermediate, const char* verbose,
+               int keep = 1, uid_t owner = static_cast<uid_t>(-1),
+               gid_t group = static_cast<gid_t>(-1)) {
+    CaptureFd err(2);
+    int result = make_path(path, mode, intermediate, owner, group, keep, verbose);
+    mode_t mask = umask(kCallerMask);
+    EXPECT_EQ(mask, kCallerMask) << "mask not restored after " << path;
+    return {result, err.text()};
+  }
+
+  ScratchDir dir_;
+  mode_t saved_mask_ = 0;
+};
+
+// The permission bits of PATH, or -1 when it does not exist.
+int mode_of(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 ? static_cast<int>(st.st_mode & 07777) : -1;
+}
+
+// Made under the caller's mask, so 0750.
+void make_dirs(const std::vector<const char*>& dirs) {
+  for (const char* d : dirs) ASSERT_EQ(mkdir(d, 0755), 0) << d;
+}
+
+void make_file(const char* name) {
+  int fd = open(name, O_CREAT | O_WRONLY, 0644);
+  ASSERT_GE(fd, 0);
+  close(fd);
+}
+
+struct PathCase {
+  const char* note;
+  std::vector<const char*> existing_dirs;
+  const char* existing_file;  // nullptr: none
+  const char* path;
+  int result;
+  const char* err;
+  std::vector<std::pair<const char*, int>> modes;  // -1: must not exist
+};
+
+TEST_F(MakePath, CreatesReportsAndRefuses) {
+  const PathCase cases[] = {
+      {"parents get the intermediate mode, the path its own", {"a"}, nullptr, "a/b/c", 0,
+       "mp: made a/b\nmp: made a/b/c\n", {{"a", 0750}, {"a/b", 0751}, {"a/b/c", 0710}}},
+      {"nothing existing", {}, nullptr, "x/y", 0, "mp: made x\nmp: made x/y\n",
+       {{"x", 0751}, {"x/y", 0710}}},
+      {"an existing directory is left alone and not reported", {"a"}, nullptr, "a", 0, "",
+       {{"a", 0750}}},
+      {"a file as the path", {}, "f", "f", 1, "mp: `f' exists but is not a directory\n", {}},
+      {"a file on the way", {"a"}, "a/f", "a/f/c", 1,
+       "mp: `a/f' exists but is not a directory\n", {{"a/f/c", -1}}},
+      {"doubled slashes count once; the path is named as given", {}, nullptr, "a//b", 0,
+       "mp: made a\nmp: made a//b\n", {{"a", 0751}, {"a/b", 0710}}},
+      {"a trailing slash: made as a parent, reported twice", {"a"}, nullptr, "a/b/", 0,
+       "mp: made a/b\nmp: made a/b/\n", {{"a/b", 0751}}},
+      {"a drive prefix is never made on its own", {"C:"}, nullptr, "C:/x/y", 0,
+       "mp: made C:/x\nmp: made C:/x/y\n", {{"C:/x", 0751}, {"C:/x/y", 0710}}},
+      {"the first prefix after a drive is C:/x", {}, nullptr, "C:/x/y", 1,
+       "mp: cannot create directory `C:/x': No such file or directory\n", {{"C:", -1}}},
+      {"a '.' component below a made parent is no new directory", {}, nullptr, "a/./b", 0,
+       "mp: made a\nmp: made a/./b\n", {{"a/b", 0710}}},
+      {"a missing parent of a '.' component", {}, nullptr, "p/.", 0,
+       "mp: made p\nmp: made p/.\n", {{"p", 0751}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.note);
+    ScratchDir sub;
+    ASSERT_EQ(chdir(sub.path().c_str()), 0);
+    make_dirs(c.existing_dirs);
+    if (c.existing_file) make_file(c.existing_file);
+    Outcome got = call(c.path, 0710, 0751, "made %s");
+    EXPECT_EQ(got.result, c.result);
+    EXPECT_EQ(got.err, c.err);
+    for (auto& [path, mode] : c.modes) EXPECT_EQ(mode_of(path), mode) << path;
+  }
+}
+
+TEST_F(MakePath, ExistingDirectoryGetsTheModeUnlessKept) {
+  make_dirs({"a"});
+  EXPECT_EQ(call("a", 0700, 0700, "made %s", 0).err, "");
+  EXPECT_EQ(mode_of("a"), 0700);
+  EXPECT_EQ(call("a", 0711, 0700, nullptr, 1).result, 0);
+  EXPECT_EQ(mode_of("a"), 0700);
+}
+
+TEST_F(MakePath, ParentsWithoutOwnerWriteAndSearchAreProtectedAtTheEnd) {
+  Outcome got = call("a/b/c", 0750, 0500, nullptr);
+  EXPECT_EQ(got.result, 0);
+  EXPECT_EQ(got.err, "");
+  EXPECT_EQ(mode_of("a"), 0500);
+  EXPECT_EQ(mode_of("a/b"), 0500);
+  EXPECT_EQ(mode_of("a/b/c"), 0750);
+}
+
+TEST_F(MakePath, SpecialBitsAreSetOnlyWithAnOwnerAndAGroup) {
+  // mkdir drops set-group-id; only the later mode change puts it there.
+  EXPECT_EQ(call("a/b", 02750, 02755, nullptr, 1, 0, 0).result, 0);
+  EXPECT_EQ(mode_of("a"), 02755);
+  EXPECT_EQ(mode_of("a/b"), 02750);
+  EXPECT_EQ(call("c/d", 02750, 02755, nullptr).result, 0);
+  EXPECT_EQ(mode_of("c") & 02000, 0);
+  EXPECT_EQ(mode_of("c/d") & 02000, 0);
+}
+
+TEST_F(MakePath, OverlongNameIsReportedWithTheSystemText) {
+  std::string name(NAME_MAX + 1, 'n');
+  std::string path = "a/" + name + "/c";
+  Outcome got = call(path.c_str(), 0755, 0755, nullptr);
+  EXPECT_EQ(got.result, 1);
+  EXPECT_EQ(got.err, "mp: cannot create directory `a/" + name + "': " +
+                         strerror(ENAMETOOLONG) + "\n");
+  EXPECT_EQ(mode_of("a"), 0755);  // made before the failure, and kept
+}
+
+// Runs BODY in a child process as the unprivileged user; its stderr and exit
+// status come back.
+std::pair<int, std::string> as_nobody(const std::function<int()>& body) {
+  CaptureFd err(2);
+  pid_t pid = fork();
+  if (pid == 0) {
+    if (setgroups(0, nullptr) != 0 || setresgid(65534, 65534, 65534) != 0 ||
+        setresuid(65534, 65534, 65534) != 0)
+      _exit(99);
+    _exit(body());
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, err.text()};
+}
+
+TEST_F(MakePath, ReprotectionRunsDeepestFirst) {
+  // Without search permission on a, a/b could no longer be changed: only
+  // the deepest-first order succeeds for an ordinary user.
+  ASSERT_EQ(chmod(dir_.path().c_str(), 0777), 0);
+  auto [result, err] = as_nobody([] { return make_path("a/b/c", 0700, 0400, -1, -1, 1, nullptr); });
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(err, "");
+  EXPECT_EQ(mode_of("a"), 0400);
+  EXPECT_EQ(mode_of("a/b"), 0400);
+}
+
+TEST_F(MakePath, RefusalNamesTheDirectoryAndTheSystemText) {
+  make_dirs({"locked"});
+  ASSERT_EQ(chmod(dir_.path().c_str(), 0755), 0);
+  auto [result, err] = as_nobody([] { return make_path("locked/x/y", 0755, 0755, -1, -1, 1, nullptr); });
+  EXPECT_EQ(result, 1);
+  EXPECT_EQ(err, std::string("mp: cannot create directory `locked/x': ") + strerror(EACCES) + "\n");
+  EXPECT_EQ(mode_of("locked/x"), -1);
+}
+
+TEST(IsDir, OnlyExistingDirectories) {
+  ScratchDir dir;
+  std::string file = dir.path("f");
+  int fd = open(file.c_str(), O_CREAT | O_WRONLY, 0644);
+  ASSERT_GE(fd, 0);
+  close(fd);
+  EXPECT_EQ(isdir(dir.path().c_str()), 1);
+  EXPECT_EQ(isdir(file.c_str()), 0);
+  EXPECT_EQ(isdir(dir.path("missing").c_str()), 0);
+  EXPECT_EQ(isdir(""), 0);
+}
+
+}  // namespace

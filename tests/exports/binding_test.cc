@@ -19,6 +19,9 @@ TEST(Binding, ProgramSeesTheScannerVariablesTheLibraryWrites) {
 // A process that has glibc loaded first and opens libtessel at run time: the
 // library's scanner keeps to its own variables.
 TEST(Binding, LateLoadedLibraryUsesItsOwnVariables) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "a sanitized library cannot be opened by an unsanitized interpreter";
+#endif
   const std::string script =
       "import ctypes\n"
       "lib = ctypes.CDLL('" TESSEL_LIBRARY_PATH "')\n"

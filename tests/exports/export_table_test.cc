@@ -16,8 +16,6 @@ const std::set<std::string> kPending = {
     // Keywords, backups, standard options
     "argmatch", "invalid_arg", "backup_type", "find_backup_file_name",
     "simple_backup_suffix", "get_version", "parse_long_options",
-    // Owner specification
-    "parse_user_spec", "getgidbyname", "getgroup", "getuidbyname", "getuser",
     // Object stacks
     "_obstack_allocated_p", "_obstack_begin", "_obstack_begin_1", "_obstack_free",
     "_obstack_newchunk", "obstack_free",
@@ -34,8 +32,6 @@ const std::set<std::string> kPending = {
     "mode_adjust", "mode_compile", "mode_free", "filemodestring", "mode_string",
     // Dates and compact timestamps
     "get_date", "getdate_yyparse", "posixtime", "posixtime_zzparse", "posixtm",
-    // Wildcards, numbers
-    "fnmatch", "xstrtol", "xstrtoul",
     // Extended attributes, attribute bits, case mapping, drives, raw disks
     "CopyEAs", "GetEAs", "SetEAs", "modestring", "getfmode", "setfmode",
     "IsUpper", "IsLower", "ToUpper", "ToLower", "get_fs_usage", "read_filesystem_list",

@@ -23,11 +23,31 @@ int64_t suffix_multiplier(char letter) {
   }
 }
 
-// The steps after the conversion, for both widths: VALUE is already known to
-// lie within [LOW, HIGH], the range of the result type.
-template <typename Result>
-strtol_status finish(int64_t value, char** end, const char* valid_suffixes,
-                     Result* result, int64_t low, int64_t high) {
+// A base the C library refuses is refused here, with its EINVAL, because
+// what it then leaves in *END varies (untouched by glibc, null under
+// AddressSanitizer); the caller gets TEXT as the end position instead.
+bool refuse_base(const char* text, char** end, int base) {
+  if (base == 0 || (base >= 2 && base <= 36)) return false;
+  *end = const_cast<char*>(text);
+  errno = EINVAL;
+  return true;
+}
+
+// The whole conversion for either width. TO_32_BITS runs the C library's
+// conversion as a 32-bit C library would: a number that does not fit 32
+// bits sets errno to ERANGE.
+template <typename Result, typename Convert>
+strtol_status convert(const char* text, char** end, int base, Result* result,
+                      const char* valid_suffixes, int64_t low, int64_t high,
+                      Convert to_32_bits) {
+  char* local_end;
+  if (end == nullptr) end = &local_end;
+  if (refuse_base(text, end, base)) return STRTOL_OVERFLOW;
+  errno = 0;
+  int64_t value = to_32_bits(text, end, base);
+  if (errno != 0) return STRTOL_OVERFLOW;
+  if (*end == text) return STRTOL_INVALID;
+
   if (valid_suffixes == nullptr) {
     if (**end != '\0') return STRTOL_BAD_SUFFIX;
   } else if (**end != '\0' && strchr(valid_suffixes, **end) != nullptr) {
@@ -48,44 +68,33 @@ extern "C" {
 
 TESSEL_API strtol_status xstrtol(const char* text, char** end, int base, int32_t* result,
                                  const char* valid_suffixes) {
-  char* local_end;
-  if (end == nullptr) end = &local_end;
-  // The C library leaves *END alone when it refuses BASE; the caller still
-  // gets a position it may read.
-  *end = const_cast<char*>(text);
-  errno = 0;
-  const long value = strtol(text, end, base);
-  if (errno != 0) return STRTOL_OVERFLOW;
-  if (*end == text) return STRTOL_INVALID;
-  if (value < INT32_MIN || value > INT32_MAX) {
-    errno = ERANGE;  // what a 32-bit strtol reports
-    return STRTOL_OVERFLOW;
-  }
-  return finish(value, end, valid_suffixes, result, INT32_MIN, INT32_MAX);
+  return convert(text, end, base, result, valid_suffixes, INT32_MIN, INT32_MAX,
+                 [](const char* text, char** end, int base) -> int64_t {
+                   const long value = strtol(text, end, base);
+                   if (value < INT32_MIN || value > INT32_MAX) errno = ERANGE;
+                   return value;
+                 });
 }
 
 TESSEL_API strtol_status xstrtoul(const char* text, char** end, int base, uint32_t* result,
                                   const char* valid_suffixes) {
-  char* local_end;
-  if (end == nullptr) end = &local_end;
-  *end = const_cast<char*>(text);
-  errno = 0;
-  const unsigned long value = strtoul(text, end, base);
-  if (errno != 0) return STRTOL_OVERFLOW;
-  if (*end == text) return STRTOL_INVALID;
-  // A 32-bit strtoul takes "-N" as N negated modulo 2^32 and overflows only
-  // when N itself does not fit; recover N from this host's 64-bit negation.
-  const char* sign = text;
-  while (isspace(static_cast<unsigned char>(*sign))) ++sign;
-  const bool negated = *sign == '-';
-  const unsigned long magnitude = negated ? 0 - value : value;
-  if (magnitude > UINT32_MAX) {
-    errno = ERANGE;
-    return STRTOL_OVERFLOW;
-  }
-  const uint32_t narrow = static_cast<uint32_t>(magnitude);
-  return finish(negated ? uint32_t{0} - narrow : narrow, end, valid_suffixes, result, 0,
-                UINT32_MAX);
+  return convert(text, end, base, result, valid_suffixes, 0, UINT32_MAX,
+                 [](const char* text, char** end, int base) -> int64_t {
+                   const unsigned long value = strtoul(text, end, base);
+                   // A 32-bit strtoul takes "-N" as N negated modulo 2^32 and
+                   // overflows only when N does not fit; recover N from this
+                   // host's 64-bit negation.
+                   const char* sign = text;
+                   while (isspace(static_cast<unsigned char>(*sign))) ++sign;
+                   const bool negated = *sign == '-' && *end != text;
+                   const unsigned long magnitude = negated ? 0 - value : value;
+                   if (magnitude > UINT32_MAX) {
+                     errno = ERANGE;
+                     return 0;
+                   }
+                   const uint32_t narrow = static_cast<uint32_t>(magnitude);
+                   return negated ? uint32_t{0} - narrow : narrow;
+                 });
 }
 
 }  // extern "C"

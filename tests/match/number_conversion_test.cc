@@ -88,6 +88,8 @@ const NumberCase kUnsignedCases[] = {
     {"-1k", "k", STRTOL_OVERFLOW, kUnset, 2},  // 4294967295 before the suffix
     {"-0", nullptr, STRTOL_OK, 0, 2},
     {"0xffffffff", nullptr, STRTOL_OK, 4294967295LL, 10, 0},
+    {" \n-0xffff", nullptr, STRTOL_OVERFLOW, kUnset, 0, 1},  // found by fuzzing
+    {"12", nullptr, STRTOL_OVERFLOW, kUnset, 0, 37},
 };
 
 std::string describe(const NumberCase& c) {

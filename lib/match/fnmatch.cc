@@ -73,6 +73,8 @@ const unsigned char* match_bracket(const Scan& s, const unsigned char* p,
     signed char high = low;
     c = *p++;
     if (c == '\0') return nullptr;
+    // Under FNM_PATHNAME a '/' after a member's first character fails the
+    // whole expression before that member is compared.
     if ((s.flags & FNM_PATHNAME) && c == '/') return nullptr;
     if (c == '-' && *p != ']') {
       unsigned char end = *p++;
@@ -82,10 +84,9 @@ const unsigned char* match_bracket(const Scan& s, const unsigned char* p,
       c = *p++;
       if (c == '\0') return nullptr;
     }
-    if (low <= subject && subject <= high) {
-      const unsigned char* after = skip_bracket_rest(s, p - 1);
-      return after != nullptr && !negated ? after : nullptr;
-    }
+    // The expression must still be closed for a member's match to count.
+    if (low <= subject && subject <= high)
+      return negated ? nullptr : skip_bracket_rest(s, p - 1);
     if (c == ']') return negated ? p : nullptr;
   }
 }

@@ -161,7 +161,9 @@ TEST(Fnmatch, AgreesWithTheRecursiveSearch) {
   const std::string pattern_chars = "ab*?*?[]!^-\\./aB";
   const std::string string_chars = "abAB./\\-]";
   std::mt19937 random(20261216);
-  auto below = [&](size_t bound) { return std::uniform_int_distribution<size_t>(0, bound - 1)(random); };
+  auto below = [&](size_t bound) {
+    return std::uniform_int_distribution<size_t>(0, bound - 1)(random);
+  };
   auto any_of = [&](const std::string& from) { return from[below(from.size())]; };
   auto pick = [&](const std::string& from, size_t max_length) {
     std::string text(below(max_length + 1), ' ');

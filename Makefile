@@ -39,7 +39,8 @@ fuzz: deps
 	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DTESSEL_FUZZ=ON -DTESSEL_TESTS=OFF \
 	  "-DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link,address,undefined" \
-	  "-DCMAKE_C_FLAGS=-fsanitize=fuzzer-no-link,address,undefined"
+	  "-DCMAKE_C_FLAGS=-fsanitize=fuzzer-no-link,address,undefined" \
+	  "-DCMAKE_SHARED_LINKER_FLAGS=-fsanitize=address,undefined -shared-libsan"
 	cmake --build $(FUZZ_BUILD) -j $(JOBS)
 
 bench: deps

@@ -15,6 +15,7 @@
 #include <stddef.h>
 #include <stdint.h>
 #include <stdio.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <time.h>
 #include <getopt.h>  /* struct option, the long-option record */
@@ -85,7 +86,38 @@ TESSEL_API int getopt_long(int argc, char *const *argv, const char *optstring,
 TESSEL_API int getopt_long_only(int argc, char *const *argv, const char *optstring,
                                 const struct option *longopts, int *longindex) __THROW;
 
-/* ==== Keywords, backups, standard options ============================== */
+/* ==== Keywords, backups, standard options ==============================
+ * A keyword list is a NULL-terminated array of texts; a word matches a
+ * keyword it equals or, failing that, the only keyword it begins. Backup
+ * types: 1 simple (the name and simple_backup_suffix), 2 existing
+ * (numbered when numbered backups exist, else simple), 3 numbered (the
+ * name, ".~", the next number, "~").                                      */
+
+/* How find_backup_file_name names backups: 1, 2, or numbered for any other
+   value (initially 0).                                                    */
+TESSEL_API extern int backup_type;
+/* The suffix of a simple backup name; initially "~".                      */
+TESSEL_API extern const char *simple_backup_suffix;
+/* The index of WORD's keyword in KEYWORDS; -1 when none matches, -2 when
+   WORD begins several keywords and equals none.                           */
+TESSEL_API int argmatch(const char *word, const char *const *keywords);
+/* Print "NAME: invalid KIND `WORD'" (PROBLEM -1) or "NAME: ambiguous ..."
+   to stderr; PROBLEM is what argmatch returned. Returns.                  */
+TESSEL_API void invalid_arg(const char *kind, const char *word, int problem);
+/* The backup type of KEYWORD (never simple nil existing t numbered, or an
+   abbreviation); 2 for NULL or "". Any other word is reported through
+   invalid_arg and ends the process with status 1.                          */
+TESSEL_API int get_version(const char *keyword);
+/* A new text: the name under which FILE_NAME's backup is kept, by
+   backup_type and the numbered backups in its directory; NULL with ENOMEM
+   when memory runs out.                                                    */
+TESSEL_API char *find_backup_file_name(const char *file_name);
+/* When ARGV is exactly a program name and --help or --version (or a prefix
+   of them): --help calls USAGE(0); --version prints "COMMAND - VERSION" and
+   ends the process with status 0. Otherwise returns with optind and opterr
+   as they were; nothing is printed.                                        */
+TESSEL_API void parse_long_options(int argc, char **argv, const char *command,
+                                   const char *version, void (*usage)(int));
 
 /* ==== Owner specification ===============================================
  * There is no user or group database: every id these functions give is 0
@@ -108,23 +140,174 @@ TESSEL_API const char *getgroup(gid_t gid);
 /* A library variable holding group id 0, whatever NAME; never NULL.        */
 TESSEL_API gid_t *getgidbyname(const char *name);
 
-/* ==== Object stacks ===================================================== */
+/* ==== Object stacks =====================================================
+ * Objects are laid end to end in chunks from the caller's obtain callback;
+ * the caller owns the record, appends at fill_point and finishes objects
+ * itself, so the record's layout is part of the interface. These routines
+ * never print: a chunk that cannot be obtained sets ALLOCATION_FAILED (and
+ * begin returns 0). The C library's <obstack.h> declares the same function
+ * names over a record of its own: a program that includes it as well defines
+ * TESSEL_NO_OBJECT_STACKS before including this header.                   */
+#ifndef TESSEL_NO_OBJECT_STACKS
+/* The start of every chunk; the chunk's contents follow at offset 16.       */
+struct stack_chunk {
+  char *end;                     /* just past the chunk                      */
+  struct stack_chunk *previous;  /* the next older chunk, or NULL            */
+};
+/* Bits of object_stack.flags; the routines change no other bit.             */
+enum {
+  PASS_CALLBACK_ARG = 1,    /* callbacks get callback_arg first              */
+  OBJECT_MAY_BE_EMPTY = 2,  /* a release freed a chunk since begin or growth */
+  ALLOCATION_FAILED = 4     /* the last chunk request failed                 */
+};
+struct object_stack {
+  long chunk_bytes;                   /* preferred chunk size, header included */
+  struct stack_chunk *current_chunk;  /* the newest chunk                      */
+  char *object_start;                 /* the object being built                */
+  char *fill_point;                   /* first free byte after it              */
+  char *current_end;                  /* just past current_chunk               */
+  long reserved;                      /* for the caller; never touched here    */
+  long align_mask;                    /* alignment of objects minus 1          */
+  union {                             /* by PASS_CALLBACK_ARG                  */
+    void *(*plain)(size_t size);
+    void *(*with_arg)(void *arg, size_t size);
+  } obtain_chunk;
+  union {
+    void (*plain)(void *chunk);
+    void (*with_arg)(void *arg, void *chunk);
+  } release_chunk;
+  void *callback_arg;
+  unsigned int flags;
+};
+/* Start a stack in *STACK with chunks of SIZE bytes (0: 4072) and objects
+   aligned to ALIGNMENT (0: 4); 1, or 0 when the first chunk is refused.     */
+TESSEL_API int _obstack_begin(struct object_stack *stack, long size, long alignment,
+                              void *(*obtain)(size_t), void (*release)(void *));
+/* As _obstack_begin; both callbacks receive ARG as their first argument.    */
+TESSEL_API int _obstack_begin_1(struct object_stack *stack, long size, long alignment,
+                                void *(*obtain)(void *, size_t),
+                                void (*release)(void *, void *), void *arg);
+/* Move the object being built to a new chunk with room for LENGTH more
+   bytes; on failure the stack is left as it was.                            */
+TESSEL_API void _obstack_newchunk(struct object_stack *stack, long length);
+/* 1 when ADDRESS lies in one of the stack's chunks (its end included, the
+   chunk's own address not), else 0.                                         */
+TESSEL_API int _obstack_allocated_p(struct object_stack *stack, void *address);
+/* Release OBJECT and everything built after it; NULL releases the whole
+   stack, which must then be begun again. An address the stack does not hold
+   ends the process abnormally (abort).                                      */
+TESSEL_API void _obstack_free(struct object_stack *stack, void *object);
+/* The same as _obstack_free.                                                */
+TESSEL_API void obstack_free(struct object_stack *stack, void *object);
+#endif /* TESSEL_NO_OBJECT_STACKS */
 
 /* ==== Path creation ===================================================== */
 
-/* ==== Directories ======================================================= */
+/* ==== Directories =======================================================
+ * The working directory and directory reading through the C library. On
+ * failure a result is NULL with errno from the failing call, or 1 after a
+ * diagnostic through error() with status 0; nothing ends the process except
+ * where a line says so.                                                    */
 
-/* ==== Streams and lines ================================================= */
+/* What save_cwd remembers; free_cwd releases it.                            */
+struct saved_directory {
+  int dir_descriptor;  /* always -1 here: no descriptor is kept             */
+  char *dir_name;      /* absolute path from xgetcwd, or NULL               */
+};
+/* The names in directory PATH except "." and "..", in reading order, each
+   followed by a NUL, the list ended by an empty name (a further NUL).       */
+TESSEL_API char *savedir(const char *path);
+/* The working directory as a new text of any length; NULL with getcwd's
+   errno. Running out of memory ends the process as xmalloc does.            */
+TESSEL_API char *xgetcwd(void);
+/* Fill *SAVED with the working directory; 0, or 1 after "cannot get current
+   directory".                                                               */
+TESSEL_API int save_cwd(struct saved_directory *saved);
+/* Change back to SAVED's directory; 0, or 1 after a diagnostic naming it.
+   A record holding a descriptor ends the process abnormally (abort).        */
+TESSEL_API int restore_cwd(const struct saved_directory *saved);
+/* Release what *SAVED holds; release a record once only.                    */
+TESSEL_API void free_cwd(struct saved_directory *saved);
 
-/* ==== Path-name strings ================================================= */
+/* ==== Streams and lines =================================================
+ * Descriptors above 255 are the raw-disk descriptors (number - 256) of the
+ * raw disk access family; 255 and below are the C library's. Line buffers
+ * are the caller's: a malloc'd block (or NULL) and its size, allocated (64
+ * bytes) or grown with realloc as needed and freed by the caller; after a
+ * read the text is followed by a zero byte. C callers built with
+ * optimisation get glibc's inline getline from <stdio.h>: define
+ * __NO_INLINE__ or call getline through its address to reach this one.   */
+/* Write all COUNT bytes of DATA, retrying after EINTR; COUNT, or -1 with
+   errno (a write that makes no progress gives -1 with ENOSPC).              */
+TESSEL_API int full_write(int fd, const void *data, int count);
+/* One read of up to COUNT bytes, retried after EINTR: the bytes read, 0 at
+   the end, -1 with errno; COUNT <= 0 is returned without reading.           */
+TESSEL_API int safe_read(int fd, void *buffer, int count);
+/* Read STREAM up to and including TERMINATOR into *LINE from OFFSET on; the
+   characters stored, or -1 for NULL arguments, no memory, or the end of the
+   stream before anything was stored at offset 0.                            */
+TESSEL_API ssize_t getstr(char **line, size_t *size, FILE *stream, int terminator,
+                          size_t offset);
+/* getstr up to a newline from offset 0.                                     */
+TESSEL_API ssize_t getline(char **__restrict line, size_t *__restrict size,
+                           FILE *__restrict stream);
+/* getstr up to TERMINATOR from offset 0.                                    */
+TESSEL_API ssize_t getdelim(char **__restrict line, size_t *__restrict size, int terminator,
+                            FILE *__restrict stream);
+/* Flush stderr and read one answer line from stdin: 1 when it starts with
+   'y' or 'Y', else 0 (end of input included).                               */
+TESSEL_API int yesno(void);
+
+/* ==== Path-name strings =================================================
+ * Paths and texts under the C library's names, with its prototypes; where a
+ * routine honours '\' and drive colons its line says so. New texts come
+ * from malloc; NULL with ENOMEM when memory runs out (never the exit of the
+ * checked allocation). From C++, <string.h> declares basename (both of its
+ * overloads bind to this library's); a file that includes <libgen.h> gets
+ * the C library's own basename under that name and should not use it.     */
+
+#if !defined(__cplusplus) && !defined(basename)
+/* The last component of PATH, after its last '/', '\' or ':' (the empty
+   text when PATH ends in one); a pointer into PATH.                        */
+TESSEL_API char *basename(const char *path) __THROW;
+#endif
+/* A new text: PATH before the run of slashes that ends in its last '/'
+   ("/" when that run starts PATH), or "." when PATH has no '/'; only '/'
+   separates here. PATH is not changed.                                     */
+TESSEL_API char *dirname(char *path) __THROW;
+/* Backslashes of PATH become '/', then trailing slashes go; a lone "/"
+   stays, and so does a drive root such as "c:/".                           */
+TESSEL_API void strip_trailing_slashes(char *path);
+/* 0 when the effective user and group may access PATH for MODE (R_OK,
+   W_OK, X_OK, or F_OK); -1 with errno otherwise. Supplementary groups
+   do not count; the ids are read once per process.                        */
+TESSEL_API int euidaccess(const char *path, int mode) __THROW;
+/* Copy SOURCE to DESTINATION; the address of the NUL written.              */
+TESSEL_API char *stpcpy(char *destination, const char *source) __THROW;
+/* A new text of the first N characters of SOURCE at most, in N + 1 bytes.  */
+TESSEL_API char *strndup(const char *source, size_t n) __THROW;
+/* Compare A and B with case folded by the code page's national rules:
+   negative, 0 or positive, from the first differing folded bytes.          */
+TESSEL_API int strcasecmp(const char *a, const char *b) __THROW;
 
 /* ==== Mode expressions ================================================== */
 
-/* ==== Mode strings ====================================================== */
+/* ==== Mode strings ======================================================
+ * The ten letters of a long listing: the file type (c d - p s, or '?' for
+ * any other kind), then rwx for owner, group and others, 's' or 'S' for a
+ * set-user-id or set-group-id bit over the execute letter. Exactly ten
+ * characters are written to BUFFER and no NUL; the sticky bit is not shown. */
+
+/* The letters of MODE.                                                      */
+TESSEL_API void mode_string(uint16_t mode, char *buffer);
+/* The letters of STATUS->st_mode.                                           */
+TESSEL_API void filemodestring(const struct stat *status, char *buffer);
 
 /* ==== Dates =============================================================
  * Date-time values are int32_t seconds since 1970-01-01 00:00:00 UTC; -1
- * means invalid. The parsers keep process-wide state: not re-entrant.     */
+ * means invalid. Local time follows TZ, set up again whenever it changed
+ * since the last call. The parsers keep process-wide state and are not
+ * re-entrant; they never print anything.                                  */
 
 /* The reference time of get_date: the layout of the old C library's timeb. */
 struct date_reference {
@@ -133,17 +316,19 @@ struct date_reference {
   int16_t timezone;  /* minutes west of UTC of local standard time          */
   int16_t dstflag;   /* not read                                            */
 };
-/* The date-time value TEXT describes, relative to *NOW (NULL: the current
-   time and the local zone); -1 when TEXT is not a valid date. A result of
-   exactly -1 is returned as 0.                                             */
+/* The date-time value of the free-form TEXT ("tomorrow 10:30 pm",
+   "1995-06-17", "3 days ago"), relative to *NOW (NULL: the current time and
+   the local zone); -1 when TEXT is not a valid date or the result does not
+   fit 32 bits. A result of exactly -1 is returned as 0.                    */
 TESSEL_API int32_t get_date(const char *text, const struct date_reference *now);
 /* The free-form date parser: 0 accepted, 1 syntax error, 2 stack exhausted.
    Only get_date sets up the state it reads.                                */
 TESSEL_API int getdate_yyparse(void);
 
 /* ==== Compact timestamps ================================================ */
-/* The local time of MMDDhhmm[[CC]YY][.ss]; -1 when TEXT is not a valid
-   timestamp or the time cannot be represented.                             */
+/* The local time of MMDDhhmm[[CC]YY][.ss] (YY 69-99 is 19YY, 00-68 20YY;
+   no year: the current one); -1 when TEXT is not such a timestamp or the
+   time cannot be represented.                                              */
 TESSEL_API int32_t posixtime(const char *text);
 /* As posixtime, but the normalised broken-down time in a static record that
    the next call overwrites; NULL where posixtime gives -1.                 */
@@ -195,15 +380,100 @@ TESSEL_API strtol_status xstrtol(const char *text, char **end, int base, int32_t
 TESSEL_API strtol_status xstrtoul(const char *text, char **end, int base, uint32_t *result,
                                   const char *valid_suffixes);
 
-/* ==== Extended attributes =============================================== */
+/* ==== Extended attributes ===============================================
+ * An attribute list block is the old platform's FEA2LIST, passed through
+ * unchanged: uint32_t cbList (the whole block), then entries on 4-byte
+ * boundaries, each { uint32_t oNextEntryOffset (0 in the last); uint8_t fEA;
+ * uint8_t cbName; uint16_t cbValue; name and a zero byte; value }. One
+ * trailing '/' of PATH is ignored. Every failure is silent.                 */
+/* All attributes of PATH: a new block in *BLOCK and its length in *LENGTH;
+   on any failure or without attributes *LENGTH is 0 and *BLOCK untouched.   */
+TESSEL_API void GetEAs(const char *path, void **block, uint32_t *length);
+/* Write the attributes of BLOCK to PATH (an empty value removes one).      */
+TESSEL_API void SetEAs(const char *path, const void *block);
+/* Copy every attribute of FROM to TO; nothing is written when FROM has none.*/
+TESSEL_API void CopyEAs(const char *from, const char *to);
 
-/* ==== File attribute bits =============================================== */
+/* ==== File attribute bits ===============================================
+ * The attribute word: 0x01 read-only, 0x02 hidden, 0x04 system, 0x10
+ * directory, 0x20 archived. Failures set no errno.                         */
+/* The attribute word of PATH, or 0xFFFFFFFF when it cannot be read.         */
+TESSEL_API uint32_t getfmode(const char *path);
+/* Replace the attribute word of PATH with MODE; 0, or -1 on failure.        */
+TESSEL_API int setfmode(const char *path, uint32_t mode);
+/* "ahs" with '-' for each of archived, hidden, system that MODE lacks, in a
+   static area that the next call overwrites.                                */
+TESSEL_API char *modestring(uint32_t mode);
 
-/* ==== National case mapping ============================================= */
+/* ==== National case mapping =============================================
+ * Case by the code page the process runs under, national letters included;
+ * the tables are built on first use and never rebuilt.                     */
+/* 1 when C (0-255) is a lower-case letter, else 0 (also for C outside 0-255).*/
+TESSEL_API int IsLower(int c);
+/* 1 when C (0-255) is an upper-case letter, else 0 (also for C outside 0-255).*/
+TESSEL_API int IsUpper(int c);
+/* The lower-case form of the low byte of C (0-255).                         */
+TESSEL_API int ToLower(int c);
+/* The upper-case form of the low byte of C (0-255).                         */
+TESSEL_API int ToUpper(int c);
 
-/* ==== Drives and usage ================================================== */
+/* ==== Drives and usage ==================================================
+ * Drives A: to Z: of the old platform. The list and its texts belong to the
+ * caller; a missing label is one shared empty text, never freed.           */
+struct drive_entry {
+  char *volume_label;   /* the label, or the shared "" when none            */
+  char *drive_name;     /* "C:": the text get_fs_usage takes                */
+  char *type_text;      /* e.g. "HPFS, local, fixed", or "removable"        */
+  int32_t drive_number; /* 1 for A: ... 26 for Z:                           */
+  struct drive_entry *next;
+};
+/* Usage in 512-byte blocks; counts that do not fit saturate at 0xFFFFFFFF. */
+struct volume_usage {
+  uint32_t total_blocks, free_blocks, available_blocks; /* available = free */
+  uint32_t total_nodes, free_nodes;                      /* always 0         */
+};
+/* One entry per drive that answers, in letter order, or NULL. Bit 0 of
+   FLOPPY_MASK admits A:, bit 1 admits B:; the first argument is ignored.
+   Running out of memory ends the process.                                   */
+TESSEL_API struct drive_entry *read_filesystem_list(int ignored, int floppy_mask);
+/* Usage of the drive whose letter (upper case) starts PATH into *USAGE; 0,
+   or -1 with *USAGE untouched. IGNORED is not read.                        */
+TESSEL_API int get_fs_usage(const char *path, const char *ignored, struct volume_usage *usage);
 
-/* ==== Raw disk access =================================================== */
+/* ==== Raw disk access ===================================================
+ * Devices: a logical drive "L:" or a physical disk "$N:" (N a digit).
+ * Sectors are 512 bytes. The sector layer returns the platform's result
+ * codes (0 success) and never sets errno; the descriptor layer keeps four
+ * descriptors 0-3 with a byte position and returns -1 for misuse.         */
+/* Open NAME and report its geometry (QUERY_COMMAND 0: the drive's, 1: the
+   media's); lock it when LOCK is non-zero. A handle, or -1.                 */
+TESSEL_API int DskOpen(const char *name, int query_command, int lock, uint32_t *heads,
+                       uint32_t *cylinders, uint32_t *sectors_per_track);
+/* Unlock and release HANDLE; the platform's result.                         */
+TESSEL_API int DskClose(int handle);
+/* Transfer COUNT (at most 64) sectors of one track, numbered FIRST_SECTOR
+   on (from 1), into BUFFER; the platform's result.                          */
+TESSEL_API int DskRead(int handle, unsigned head, unsigned cylinder, unsigned first_sector,
+                       unsigned count, void *buffer);
+/* As DskRead, from BUFFER to the disk.                                      */
+TESSEL_API int DskWrite(int handle, unsigned head, unsigned cylinder, unsigned first_sector,
+                        unsigned count, const void *buffer);
+/* 1 when NAME is exactly "L:" or "$N:", else 0.                             */
+TESSEL_API int dsk_isdev(const char *name);
+/* The lowest free descriptor opened on NAME, unlocked, or -1.               */
+TESSEL_API int dsk_open(const char *name, int ignored, int query_command);
+/* 0, or -1 for a descriptor that is not open.                               */
+TESSEL_API int dsk_close(int fd);
+/* Read LENGTH (a multiple of 512) bytes at the position: the bytes read,
+   short at the end of the disk or on a failed transfer; -1 for misuse.      */
+TESSEL_API int dsk_read(int fd, void *buffer, unsigned length);
+/* As dsk_read, writing; a short count sets errno to ENOSPC.                 */
+TESSEL_API int dsk_write(int fd, const void *buffer, unsigned length);
+/* Move the position (OFFSET a multiple of 512; WHENCE 0 start, 1 current, 2
+   end); the new position, or -1 (EINVAL and position 0 beyond the end).    */
+TESSEL_API int64_t dsk_lseek(int fd, int64_t offset, int whence);
+/* The capacity in bytes and the sectors per cylinder; 0, or -1.             */
+TESSEL_API int dsk_size(int fd, uint64_t *size, uint32_t *sectors_per_cylinder);
 
 #ifdef __cplusplus
 }

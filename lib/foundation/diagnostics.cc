@@ -1,6 +1,7 @@
 // The program name and the one diagnostic routine every part of the family
 // reports through. Nothing here is translated; callers translate their own
 // formats before handing them over.
+#include "lib/foundation/foundation_internal.h"
 #include "tessel.h"
 
 #include <errno.h>
@@ -11,16 +12,16 @@
 
 namespace {
 const char* program_name = nullptr;
+}  // namespace
 
 // Before set_program_name, the name the system recorded for the process is
 // the most useful stand-in; an empty prefix would make the line look cut.
-const char* name_for_diagnostics() {
+const char* foundation_program_name() {
   if (program_name != nullptr) return program_name;
   if (program_invocation_name != nullptr && *program_invocation_name != '\0')
     return program_invocation_name;
   return "tessel";
 }
-}  // namespace
 
 extern "C" {
 
@@ -28,7 +29,7 @@ TESSEL_API void set_program_name(const char* name) { program_name = name; }
 
 TESSEL_API void error(int status, int errnum, const char* format, ...) {
   fflush(stdout);
-  fprintf(stderr, "%s: ", name_for_diagnostics());
+  fprintf(stderr, "%s: ", foundation_program_name());
   va_list args;
   va_start(args, format);
   vfprintf(stderr, format, args);

@@ -13,30 +13,10 @@ namespace {
 
 // Exports whose family is not built yet; each family removes its names.
 const std::set<std::string> kPending = {
-    // Keywords, backups, standard options
-    "argmatch", "invalid_arg", "backup_type", "find_backup_file_name",
-    "simple_backup_suffix", "get_version", "parse_long_options",
-    // Object stacks
-    "_obstack_allocated_p", "_obstack_begin", "_obstack_begin_1", "_obstack_free",
-    "_obstack_newchunk", "obstack_free",
     // Path creation
     "isdir", "make_path",
-    // Directories
-    "savedir", "xgetcwd", "save_cwd", "restore_cwd", "free_cwd",
-    // Streams and lines
-    "yesno", "full_write", "safe_read", "getline", "getstr", "getdelim",
-    // Path-name strings
-    "basename", "dirname", "euidaccess", "stpcpy", "strip_trailing_slashes",
-    "strcasecmp", "strndup",
-    // Mode expressions and mode strings
-    "mode_adjust", "mode_compile", "mode_free", "filemodestring", "mode_string",
-    // Dates and compact timestamps
-    "get_date", "getdate_yyparse", "posixtime", "posixtime_zzparse", "posixtm",
-    // Extended attributes, attribute bits, case mapping, drives, raw disks
-    "CopyEAs", "GetEAs", "SetEAs", "modestring", "getfmode", "setfmode",
-    "IsUpper", "IsLower", "ToUpper", "ToLower", "get_fs_usage", "read_filesystem_list",
-    "dsk_close", "dsk_isdev", "dsk_lseek", "dsk_open", "dsk_read", "dsk_size",
-    "dsk_write", "DskClose", "DskOpen", "DskRead", "DskWrite",
+    // Mode expressions
+    "mode_adjust", "mode_compile", "mode_free",
 };
 
 std::map<std::string, int> read_export_table() {

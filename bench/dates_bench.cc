@@ -1,0 +1,61 @@
+// Calls per second of get_date over a mixed set of texts and of posixtime.
+// The zone is the process's own: run with TZ unset and with TZ set to compare.
+#include <benchmark/benchmark.h>
+
+#include "tessel.h"
+
+namespace {
+
+const char* const kTexts[] = {
+    "1995-06-17",
+    "17-JUN-1992 10:30",
+    "June 17, 1995 13:00 EST",
+    "Jan 5, 1995 13:00 +0100",
+    "Wed, 02 Jun 2021 05:53:44 +0900",
+    "Thu, 1 Feb 2024 12:00:00 GMT",
+    "tomorrow 10:30 pm",
+    "3 hours ago",
+    "next friday",
+    "last monday",
+    "2 weeks ago",
+    "+1 month",
+    "10:30",
+    "19950617",
+};
+constexpr int kTextCount = sizeof kTexts / sizeof kTexts[0];
+
+void BM_GetDateMixed(benchmark::State& state) {
+  const struct date_reference reference = {1718625600, 0, 300, 0};  // 2024-06-17 12:00 UTC
+  int i = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(get_date(kTexts[i], &reference));
+    if (++i == kTextCount) i = 0;
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_GetDateMixed);
+
+void BM_GetDateCurrentTime(benchmark::State& state) {
+  int i = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(get_date(kTexts[i], nullptr));
+    if (++i == kTextCount) i = 0;
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_GetDateCurrentTime);
+
+void BM_Posixtime(benchmark::State& state) {
+  const char* const texts[] = {"01020304", "0102030495", "010203041995.30", "06171230"};
+  int i = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(posixtime(texts[i]));
+    i = (i + 1) & 3;
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_Posixtime);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,202 @@
+// Showing one time in a format, and converting a file of date texts line by
+// line. A date file is read in blocks and handed over a line at a time, so
+// memory stays bounded whatever the size of the file or of its lines.
+#include <errno.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <time.h>
+#include <unistd.h>
+
+#include "date/date.h"
+#include "quillet/quillet.h"
+#include "tessel.h"
+
+int stdout_errno = 0;
+
+namespace {
+
+// The output buffer grows in steps of this many bytes until the expansion fits.
+constexpr size_t kOutputStep = 200;
+// Bytes read from a date file at a time.
+constexpr size_t kBlockSize = 64 * 1024;
+// The longest line handed to the parser. No date text comes near it; a
+// longer line is reported as an invalid date without being held whole.
+constexpr size_t kMaxLine = 64 * 1024;
+
+// Keeps the error number of the first write to stdout that failed, which
+// later calls would overwrite before stdout is closed.
+void note_stdout_failure() {
+  if (stdout_errno == 0) stdout_errno = errno != 0 ? errno : EIO;
+}
+
+// Hands out a descriptor's contents as pieces that end at a newline (kept)
+// or at the end of what one read brought in.
+class LineReader {
+ public:
+  explicit LineReader(int fd) : fd_(fd), block_(static_cast<char*>(xmalloc(kBlockSize))) {}
+  ~LineReader() { free(block_); }
+  LineReader(const LineReader&) = delete;
+  LineReader& operator=(const LineReader&) = delete;
+
+  // False at the end of the input or after a read error.
+  bool next_piece(const char** text, size_t* n, bool* ends_line) {
+    if (begin_ == end_) {
+      if (done_) return false;
+      ssize_t got;
+      do {
+        got = read(fd_, block_, kBlockSize);
+      } while (got < 0 && errno == EINTR);
+      if (got <= 0) {
+        if (got < 0) error_ = errno;
+        done_ = true;
+        return false;
+      }
+      begin_ = 0;
+      end_ = static_cast<size_t>(got);
+    }
+    const char* start = block_ + begin_;
+    const char* newline = static_cast<const char*>(memchr(start, '\n', end_ - begin_));
+    *text = start;
+    *n = newline != nullptr ? static_cast<size_t>(newline - start) + 1 : end_ - begin_;
+    *ends_line = newline != nullptr;
+    begin_ += *n;
+    return true;
+  }
+
+  int error() const { return error_; }
+
+ private:
+  int fd_;
+  char* block_;
+  size_t begin_ = 0, end_ = 0;
+  bool done_ = false;
+  int error_ = 0;
+};
+
+// The "invalid date" diagnostic of a line too long to hold, written as the
+// line streams past. Like any diagnostic's text it stops at a NUL.
+class OverlongLine {
+ public:
+  bool active() const { return active_; }
+  void start(const char* head, size_t n) {
+    active_ = true;
+    stopped_ = false;
+    fflush(stdout);
+    fprintf(stderr, "%s: invalid date `", program_name);
+    add(head, n);
+  }
+  void add(const char* text, size_t n) {
+    if (stopped_ || n == 0) return;
+    size_t shown = strnlen(text, n);
+    fwrite(text, 1, shown, stderr);
+    stopped_ = shown < n;
+  }
+  void finish() {
+    active_ = false;
+    fputs("'\n", stderr);
+    fflush(stderr);
+  }
+
+ private:
+  bool active_ = false;
+  bool stopped_ = false;
+};
+
+// One line of a date file, NUL-terminated and with its newline.
+int convert_line(const char* line, const char* format) {
+  int32_t when = get_date(line, nullptr);
+  if (when == -1) {
+    error(0, 0, "invalid date `%s'", line);
+    return 1;
+  }
+  show_date(format, when);
+  return 0;
+}
+
+}  // namespace
+
+void show_date(const char* format, int32_t when) {
+  time_t t = when;
+  struct tm tm;
+  if (universal_time ? gmtime_r(&t, &tm) == nullptr : localtime_r(&t, &tm) == nullptr)
+    memset(&tm, 0, sizeof tm);  // unreachable for 32-bit values
+  if (format == nullptr)
+    format = universal_time ? "%a %b %e %H:%M:%S UTC %Y" : "%a %b %e %H:%M:%S %Z %Y";
+
+  char* out = nullptr;
+  size_t len = 0;
+  if (*format != '\0') {
+    // A zero length means "too small" only with ERANGE; otherwise the
+    // expansion is empty (a %Z without a zone) and the line stays empty.
+    for (size_t size = kOutputStep;; size += kOutputStep) {
+      out = static_cast<char*>(xrealloc(out, size));
+      errno = 0;
+      len = quillet_format_time(out, size, format, &tm);
+      if (len != 0 || errno != ERANGE) break;
+    }
+  }
+  if ((len != 0 && fwrite(out, 1, len, stdout) != len) || putc('\n', stdout) == EOF)
+    note_stdout_failure();
+  free(out);
+}
+
+int convert_date_file(const char* name, const char* format) {
+  bool from_stdin = strcmp(name, "-") == 0;
+  int fd = from_stdin ? STDIN_FILENO : open(name, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    error(0, errno, "%s", name);
+    return 1;
+  }
+
+  int status = 0;
+  LineReader reader(fd);
+  char* line = nullptr;
+  size_t capacity = 0, len = 0;
+  OverlongLine overlong;
+  for (;;) {
+    const char* piece;
+    size_t n;
+    bool ends_line = false;
+    bool more = reader.next_piece(&piece, &n, &ends_line);
+    if (more) {
+      if (!overlong.active() && len + n <= kMaxLine) {
+        if (len + n + 1 > capacity) {
+          capacity = len + n + 1 < 256 ? 256 : 2 * (len + n + 1);
+          if (capacity > kMaxLine + 1) capacity = kMaxLine + 1;
+          line = static_cast<char*>(xrealloc(line, capacity));
+        }
+        memcpy(line + len, piece, n);
+        len += n;
+      } else {
+        if (!overlong.active()) overlong.start(line, len);
+        overlong.add(piece, n);
+      }
+      if (!ends_line) continue;
+    } else if (len == 0 && !overlong.active()) {
+      break;
+    }
+    if (overlong.active()) {
+      overlong.finish();
+      status = 1;
+    } else {
+      line[len] = '\0';
+      status |= convert_line(line, format);
+    }
+    len = 0;
+    if (!more) break;
+  }
+  free(line);
+
+  if (reader.error() != 0) {
+    error(0, reader.error(), "%s", from_stdin ? "standard input" : name);
+    status = 1;
+  }
+  if (from_stdin) {
+    if (fclose(stdin) != 0) error(2, errno, "standard input");
+  } else {
+    close(fd);
+  }
+  return status;
+}

@@ -1,0 +1,136 @@
+/* The grammar of free-form date texts. Each action hands its items to an
+   ordinary function of date_resolve.cc, which does the work. */
+%define api.prefix {getdate_yy}
+%define api.pure full
+%define api.value.type {DateValue}
+
+/* Ten shift/reduce conflicts, each resolved by shifting so that the item under
+   way takes the next token:
+   - six after an UNSIGNED_NUMBER that starts an item, before DAY_NAME,
+     MONTH_NAME, MINUTE_UNIT, MONTH_UNIT, SECOND_UNIT or SIGNED_NUMBER: the
+     number is never a bare number then ("3 days", "5 jun", "1995 -06 -17");
+   - two after UNSIGNED_NUMBER MONTH_NAME, before UNSIGNED_NUMBER or
+     SIGNED_NUMBER: the number is that date's year;
+   - two after hh:mm and after hh:mm:ss, before SIGNED_NUMBER: the number is
+     the clock time's numeric zone. */
+%expect 10
+
+%code requires {
+#include "tessel.h"
+#include "datetime/date_parse.h"
+}
+
+%code {
+#include <string.h>
+
+/* The parser's stacks start with room for 200 entries and double up to 10000. */
+#define YYINITDEPTH 200
+#define YYMAXDEPTH 10000
+static const char* date_parser_message(const char* message);
+#define YY_(message) date_parser_message(message)
+static int getdate_yylex(DateValue* value) { return date_next_token(value); }
+static void getdate_yyerror(const char* message) { date_parse_error(message); }
+}
+
+%token AGO_WORD 258
+%token DAY_NAME 259
+%token DAYLIGHT_ZONE 260
+%token UNLISTED_WORD 261
+%token MERIDIAN 262
+%token MINUTE_UNIT 263
+%token MONTH_NAME 264
+%token MONTH_UNIT 265
+%token SECOND_UNIT 266
+%token SIGNED_NUMBER 267
+%token UNSIGNED_NUMBER 268
+%token STANDARD_ZONE 269
+%token DST_WORD 270
+
+%start date_text
+
+%%
+
+date_text
+  : %empty
+  | date_text item
+  ;
+
+item
+  : time_of_day    { ++date_parse_state.time_count; }
+  | zone           { ++date_parse_state.zone_count; }
+  | calendar_date  { ++date_parse_state.date_count; }
+  | weekday        { ++date_parse_state.day_count; }
+  | relative       { ++date_parse_state.relative_count; }
+  | bare_number
+  ;
+
+time_of_day
+  : UNSIGNED_NUMBER MERIDIAN                       { date_clock($1, 0, 0, $2); }
+  | UNSIGNED_NUMBER ':' UNSIGNED_NUMBER optional_meridian
+                                                   { date_clock($1, $3, 0, $4); }
+  | UNSIGNED_NUMBER ':' UNSIGNED_NUMBER SIGNED_NUMBER
+                                                   { date_clock_zone($1, $3, $4); }
+  | UNSIGNED_NUMBER ':' UNSIGNED_NUMBER ':' UNSIGNED_NUMBER optional_meridian
+                                                   { date_clock($1, $3, $5, $6); }
+  | UNSIGNED_NUMBER ':' UNSIGNED_NUMBER ':' UNSIGNED_NUMBER SIGNED_NUMBER
+                                                   { date_clock_seconds_zone($1, $3, $5, $6); }
+  ;
+
+zone
+  : STANDARD_ZONE           { date_zone($1, DST_OFF); }
+  | DAYLIGHT_ZONE           { date_zone($1, DST_ON); }
+  | STANDARD_ZONE DST_WORD  { date_zone($1, DST_ON); }
+  ;
+
+weekday
+  : DAY_NAME                  { date_weekday(1, $1); }
+  | DAY_NAME ','              { date_weekday(1, $1); }
+  | UNSIGNED_NUMBER DAY_NAME  { date_weekday($1, $2); }
+  ;
+
+calendar_date
+  : UNSIGNED_NUMBER '/' UNSIGNED_NUMBER            { date_calendar($1, $3); }
+  | UNSIGNED_NUMBER '/' UNSIGNED_NUMBER '/' UNSIGNED_NUMBER
+                                                   { date_calendar_year($1, $3, $5); }
+  | UNSIGNED_NUMBER SIGNED_NUMBER SIGNED_NUMBER    { date_calendar_year(-$2, -$3, $1); }
+  | UNSIGNED_NUMBER MONTH_NAME SIGNED_NUMBER       { date_calendar_year($2, $1, -$3); }
+  | MONTH_NAME UNSIGNED_NUMBER                     { date_calendar($1, $2); }
+  | MONTH_NAME UNSIGNED_NUMBER ',' UNSIGNED_NUMBER { date_calendar_year($1, $2, $4); }
+  | UNSIGNED_NUMBER MONTH_NAME                     { date_calendar($2, $1); }
+  | UNSIGNED_NUMBER MONTH_NAME UNSIGNED_NUMBER     { date_calendar_year($2, $1, $3); }
+  ;
+
+relative
+  : relative_unit AGO_WORD  { date_ago(); }
+  | relative_unit
+  ;
+
+relative_unit
+  : UNSIGNED_NUMBER MINUTE_UNIT  { date_relative_seconds($1, $2 * 60); }
+  | SIGNED_NUMBER MINUTE_UNIT    { date_relative_seconds($1, $2 * 60); }
+  | MINUTE_UNIT                  { date_relative_seconds(1, $1 * 60); }
+  | SIGNED_NUMBER SECOND_UNIT    { date_relative_seconds($1, 1); }
+  | UNSIGNED_NUMBER SECOND_UNIT  { date_relative_seconds($1, 1); }
+  | SECOND_UNIT                  { date_relative_seconds(1, 1); }
+  | SIGNED_NUMBER MONTH_UNIT     { date_relative_months($1, $2); }
+  | UNSIGNED_NUMBER MONTH_UNIT   { date_relative_months($1, $2); }
+  | MONTH_UNIT                   { date_relative_months(1, $1); }
+  ;
+
+bare_number
+  : UNSIGNED_NUMBER  { date_bare_number($1); }
+  ;
+
+optional_meridian
+  : %empty    { $$ = MERIDIAN_24; }
+  | MERIDIAN  { $$ = $1; }
+  ;
+
+%%
+
+/* The hook sees the messages under the names this library has always used. */
+static const char* date_parser_message(const char* message) {
+  if (strcmp(message, "syntax error") == 0) return "parse error";
+  if (strcmp(message, "memory exhausted") == 0) return "parser stack overflow";
+  return message;
+}

@@ -1,0 +1,71 @@
+// Internal interface of the free-form date parser: the parse state shared by
+// the scanner, the grammar's actions and the resolution of get_date. Nothing
+// here leaves the library.
+#pragma once
+
+#include <stdint.h>
+#include <time.h>
+
+enum DstMode { DST_ON = 0, DST_OFF = 1, DST_MAYBE = 2 };
+enum MeridianKind { MERIDIAN_AM = 0, MERIDIAN_PM = 1, MERIDIAN_24 = 2 };
+
+// Token values are carried as the sign times the digits' value modulo 2^32
+// (or a word table's value), so that a relative item can tell a product that
+// leaves the 32-bit range from a small one. Fields that hold calendar and
+// clock values keep only the low 32 bits and wrap, as the grammar expects.
+typedef int64_t DateValue;
+
+struct DateParseState {
+  const char* input_position;
+  int32_t dst_mode;
+  DateValue weekday_ordinal;
+  int32_t weekday_number;
+  int32_t date_count;
+  int32_t day_count;
+  int32_t relative_count;
+  int32_t time_count;
+  int32_t zone_count;
+  int32_t zone_minutes_west;
+  uint32_t day, month, year;
+  uint32_t hour, minute, second;
+  int32_t meridian;
+  // Accumulated in 64 bits; once either leaves the 32-bit range the text
+  // describes no representable date and get_date fails.
+  int64_t relative_months;
+  int64_t relative_seconds;
+  bool relative_overflow;
+};
+extern DateParseState date_parse_state;
+
+// Scanner: the next token's kind from date_parse_state.input_position, its
+// value in *value for the kinds that carry one.
+int date_next_token(DateValue* value);
+// Kind of the collected WORD (at most 19 characters); may rewrite WORD.
+int date_lookup_word(char* word, DateValue* value);
+// The parser's error hook: prints nothing.
+int date_parse_error(const char* message);
+
+// Grammar actions.
+void date_clock(DateValue hour, DateValue minute, DateValue second, DateValue meridian);
+void date_clock_zone(DateValue hour, DateValue minute, DateValue zone);
+void date_clock_seconds_zone(DateValue hour, DateValue minute, DateValue second,
+                             DateValue zone);
+void date_zone(DateValue minutes_west, int32_t dst_mode);
+void date_weekday(DateValue ordinal, DateValue number);
+void date_calendar(DateValue month, DateValue day);
+void date_calendar_year(DateValue month, DateValue day, DateValue year);
+void date_relative_seconds(DateValue count, DateValue seconds_per_unit);
+void date_relative_months(DateValue count, DateValue months_per_unit);
+void date_ago();
+void date_bare_number(DateValue value);
+
+// Sets up the local zone's rules when TZ has changed since the last call.
+void date_zone_setup();
+
+// Resolution. Times are 64-bit here; get_date checks the 32-bit range.
+bool date_time_of_day_seconds(uint32_t hour, uint32_t minute, uint32_t second,
+                              int32_t meridian, int64_t* seconds);
+bool date_convert(uint32_t month, uint32_t day, uint32_t year, uint32_t hour,
+                  uint32_t minute, uint32_t second, int32_t meridian, int32_t dst_mode,
+                  int64_t* value);
+int64_t date_tm_difference(const struct tm* a, const struct tm* b);

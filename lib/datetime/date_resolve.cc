@@ -1,0 +1,351 @@
+// get_date and the resolution of a parsed date text: the grammar's actions
+// collect items into the parse state, then the calendar conversion, the clock
+// rules, the zone and the relative items turn them into a date-time value.
+#include <limits.h>
+#include <stdlib.h>
+#include <string.h>
+#include <time.h>
+
+#include "tessel.h"
+#include "datetime/date_parse.h"
+
+namespace {
+
+constexpr int64_t kSecondsPerDay = 86400;
+
+bool fits_32_bits(int64_t value) { return value >= INT32_MIN && value <= INT32_MAX; }
+
+// The zone rules were set up once at the start of the call; the reentrant
+// conversion does not look at the environment again.
+bool local_time(int64_t value, struct tm* out) {
+  time_t t = static_cast<time_t>(value);
+  return localtime_r(&t, out) != nullptr;
+}
+
+bool is_leap_year(uint32_t year) {
+  return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
+}
+
+void accumulate(int64_t* total, int64_t amount) {
+  DateParseState& s = date_parse_state;
+  if (s.relative_overflow) return;
+  *total += amount;
+  if (!fits_32_bits(amount) || !fits_32_bits(*total)) s.relative_overflow = true;
+}
+
+// The distance from START to FUTURE, corrected by the change of the local
+// clock hour between them, so that a daylight-saving switch moves the result
+// by its hour. The nearest hour difference is taken: across midnight the
+// plain difference of hours would be 23 hours off.
+bool dst_correct(const struct tm& start_tm, int64_t start, int64_t future, int64_t* delta) {
+  struct tm future_tm;
+  if (!local_time(future, &future_tm)) return false;
+  int hours = (start_tm.tm_hour - future_tm.tm_hour + 36) % 24 - 12;
+  *delta = (future - start) + hours * 3600;
+  return true;
+}
+
+bool relative_month(int64_t start, int64_t months, int64_t* delta) {
+  struct tm tm;
+  if (!local_time(start, &tm)) return false;
+  int64_t total = 12 * (static_cast<int64_t>(tm.tm_year) + 1900) + tm.tm_mon + months;
+  if (total < 0 || total / 12 > UINT32_MAX) return false;
+  int64_t future;
+  if (!date_convert(static_cast<uint32_t>(total % 12 + 1), static_cast<uint32_t>(tm.tm_mday),
+                    static_cast<uint32_t>(total / 12), static_cast<uint32_t>(tm.tm_hour),
+                    static_cast<uint32_t>(tm.tm_min), static_cast<uint32_t>(tm.tm_sec),
+                    MERIDIAN_24, DST_MAYBE, &future))
+    return false;
+  return dst_correct(tm, start, future, delta);
+}
+
+// The first such weekday on or after START's day, moved by whole weeks for
+// an ordinal: 2 ("next") is one week further, -1 ("last") two weeks back.
+bool relative_weekday(int64_t start, DateValue ordinal, int32_t number, int64_t* delta) {
+  struct tm tm;
+  if (!local_time(start, &tm)) return false;
+  int64_t t = start + ((number - tm.tm_wday + 7) % 7) * kSecondsPerDay;
+  if (ordinal != 0) t += (ordinal - 1) * 7 * kSecondsPerDay;
+  if (!fits_32_bits(t)) return false;
+  return dst_correct(tm, start, t, delta);
+}
+
+// The first instant of the local day that holds REFERENCE (broken down in
+// LOCAL). Subtracting the wall-clock seconds since midnight is off by the
+// switch on a day when the clock was moved in between.
+bool local_midnight(int64_t reference, const struct tm& local, int64_t* midnight) {
+  int64_t wall_midnight = reference + local.tm_gmtoff -
+                          ((local.tm_hour * 60 + local.tm_min) * 60 + local.tm_sec);
+  int64_t first = wall_midnight - local.tm_gmtoff;
+  struct tm tm;
+  if (!local_time(first, &tm)) return false;
+  if (tm.tm_gmtoff == local.tm_gmtoff) {
+    // Midnight may come twice when the clock is put back to it; the day
+    // starts at the first.
+    if (!local_time(first - 1, &tm)) return false;
+    int64_t earlier = wall_midnight - tm.tm_gmtoff;
+    *midnight = first;
+    if (tm.tm_gmtoff > local.tm_gmtoff) {
+      if (!local_time(earlier, &tm)) return false;
+      if (earlier + tm.tm_gmtoff == wall_midnight) *midnight = earlier;
+    }
+    return true;
+  }
+  int64_t second = wall_midnight - tm.tm_gmtoff;
+  if (!local_time(second, &tm)) return false;
+  if (second + tm.tm_gmtoff == wall_midnight) {
+    *midnight = second;
+    return true;
+  }
+  // The clock jumped over midnight: the day starts at the jump, the first
+  // instant whose wall clock is past the day's midnight.
+  int64_t low = first < second ? first : second, high = first < second ? second : first;
+  while (low < high) {
+    int64_t middle = low + (high - low) / 2;
+    if (!local_time(middle, &tm)) return false;
+    if (middle + tm.tm_gmtoff >= wall_midnight) high = middle;
+    else low = middle + 1;
+  }
+  *midnight = low;
+  return true;
+}
+
+// The value of a numeric zone written as [+-]hhmm, in minutes west of UTC.
+int32_t numeric_zone(DateValue written) {
+  int32_t n = static_cast<int32_t>(static_cast<uint32_t>(written));
+  return -(n % 100 + (n / 100) * 60);
+}
+
+uint32_t low_bits(DateValue value) { return static_cast<uint32_t>(value); }
+
+}  // namespace
+
+// The reentrant conversions use the zone rules of the last set-up and never
+// look at the environment, and a set-up with TZ unset costs a look at the
+// zone file each time; so the rules are set up again only when TZ has
+// changed since the last call. A zone file replaced under a running process
+// is not noticed.
+void date_zone_setup() {
+  static bool known = false, was_set = false;
+  static char last[256];
+  const char* tz = getenv("TZ");
+  if (known && (tz != nullptr) == was_set && (tz == nullptr || strcmp(tz, last) == 0)) return;
+  tzset();
+  was_set = tz != nullptr;
+  // A value too long to remember is set up on every call.
+  known = tz == nullptr || strlen(tz) < sizeof last;
+  if (tz != nullptr && known) strcpy(last, tz);
+}
+
+int date_parse_error(const char*) { return 0; }
+
+void date_clock(DateValue hour, DateValue minute, DateValue second, DateValue meridian) {
+  DateParseState& s = date_parse_state;
+  s.hour = low_bits(hour);
+  s.minute = low_bits(minute);
+  s.second = low_bits(second);
+  s.meridian = static_cast<int32_t>(meridian);
+}
+
+void date_clock_zone(DateValue hour, DateValue minute, DateValue zone) {
+  DateParseState& s = date_parse_state;
+  s.hour = low_bits(hour);
+  s.minute = low_bits(minute);
+  s.meridian = MERIDIAN_24;
+  s.dst_mode = DST_OFF;
+  s.zone_minutes_west = numeric_zone(zone);
+}
+
+void date_clock_seconds_zone(DateValue hour, DateValue minute, DateValue second,
+                             DateValue zone) {
+  date_clock_zone(hour, minute, zone);
+  date_parse_state.second = low_bits(second);
+}
+
+void date_zone(DateValue minutes_west, int32_t dst_mode) {
+  date_parse_state.zone_minutes_west = static_cast<int32_t>(minutes_west);
+  date_parse_state.dst_mode = dst_mode;
+}
+
+void date_weekday(DateValue ordinal, DateValue number) {
+  date_parse_state.weekday_ordinal = ordinal;
+  date_parse_state.weekday_number = static_cast<int32_t>(number);
+}
+
+void date_calendar(DateValue month, DateValue day) {
+  date_parse_state.month = low_bits(month);
+  date_parse_state.day = low_bits(day);
+}
+
+void date_calendar_year(DateValue month, DateValue day, DateValue year) {
+  date_calendar(month, day);
+  date_parse_state.year = low_bits(year);
+}
+
+void date_relative_seconds(DateValue count, DateValue seconds_per_unit) {
+  accumulate(&date_parse_state.relative_seconds, count * seconds_per_unit);
+}
+
+void date_relative_months(DateValue count, DateValue months_per_unit) {
+  accumulate(&date_parse_state.relative_months, count * months_per_unit);
+}
+
+// "ago" turns round everything accumulated so far, not only the last unit.
+void date_ago() {
+  DateParseState& s = date_parse_state;
+  if (s.relative_overflow) return;
+  s.relative_seconds = -s.relative_seconds;
+  s.relative_months = -s.relative_months;
+  if (!fits_32_bits(s.relative_seconds) || !fits_32_bits(s.relative_months))
+    s.relative_overflow = true;
+}
+
+// A number standing alone is the year after a date and a time, a date when
+// it has more than four digits, and otherwise a time: hh or hhmm.
+void date_bare_number(DateValue value) {
+  DateParseState& s = date_parse_state;
+  uint32_t v = low_bits(value);
+  if (s.time_count != 0 && s.date_count != 0 && s.relative_count == 0) {
+    s.year = v;
+  } else if (v > 10000) {
+    ++s.date_count;
+    s.day = v % 100;
+    s.month = v / 100 % 100;
+    s.year = v / 10000;
+  } else {
+    ++s.time_count;
+    if (v <= 99) {
+      s.hour = v;
+      s.minute = 0;
+    } else {
+      s.hour = v / 100;
+      s.minute = v % 100;
+    }
+    s.second = 0;
+    s.meridian = MERIDIAN_24;
+  }
+}
+
+bool date_time_of_day_seconds(uint32_t hour, uint32_t minute, uint32_t second,
+                              int32_t meridian, int64_t* seconds) {
+  if (minute > 59 || second > 59) return false;
+  if (meridian == MERIDIAN_24) {
+    if (hour > 23) return false;
+  } else {
+    if (hour == 0 || hour > 12) return false;
+    if (hour == 12) hour = 0;
+    if (meridian == MERIDIAN_PM) hour += 12;
+  }
+  *seconds = (static_cast<int64_t>(hour) * 60 + minute) * 60 + second;
+  return true;
+}
+
+bool date_convert(uint32_t month, uint32_t day, uint32_t year, uint32_t hour,
+                  uint32_t minute, uint32_t second, int32_t meridian, int32_t dst_mode,
+                  int64_t* value) {
+  static const int kDaysBeforeMonth[12] = {0,   31,  59,  90,  120, 151,
+                                           181, 212, 243, 273, 304, 334};
+  static const uint32_t kMonthLengths[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (year <= 37) year += 2000;
+  else if (year <= 99) year += 1900;
+  bool leap = is_leap_year(year);
+  if (year < 1970 || year > 2037 || month < 1 || month > 12) return false;
+  uint32_t month_length = kMonthLengths[month - 1] + (leap && month == 2 ? 1 : 0);
+  if (day < 1 || day > month_length) return false;
+
+  // Every fourth year from 1972 on is a leap year up to 2037.
+  int64_t days = (day - 1) + kDaysBeforeMonth[month - 1] + (leap && month > 2 ? 1 : 0) +
+                 (year - 1970) * 365 + ((year - 1) / 4 - 1969 / 4);
+  int64_t tod;
+  if (!date_time_of_day_seconds(hour, minute, second, meridian, &tod)) return false;
+  int64_t v = days * kSecondsPerDay + date_parse_state.zone_minutes_west * int64_t{60} + tod;
+  if (!fits_32_bits(v)) return false;
+
+  if (dst_mode == DST_MAYBE) {
+    struct tm tm;
+    if (!local_time(v, &tm)) return false;
+    if (tm.tm_isdst > 0) v -= 3600;
+  } else if (dst_mode == DST_ON) {
+    v -= 3600;
+  }
+  *value = v;
+  return true;
+}
+
+int64_t date_tm_difference(const struct tm* a, const struct tm* b) {
+  int64_t ay = a->tm_year + int64_t{1899}, by = b->tm_year + int64_t{1899};
+  int64_t days = (a->tm_yday - b->tm_yday) + ((ay >> 2) - (by >> 2)) - (ay / 100 - by / 100) +
+                 ((ay / 100 >> 2) - (by / 100 >> 2)) + (ay - by) * 365;
+  return 60 * (60 * (24 * days + (a->tm_hour - b->tm_hour)) + (a->tm_min - b->tm_min)) +
+         (a->tm_sec - b->tm_sec);
+}
+
+extern "C" {
+
+TESSEL_API int32_t get_date(const char* text, const struct date_reference* now) {
+  date_zone_setup();
+
+  struct date_reference here;
+  if (now == nullptr) {
+    time_t clock = time(nullptr);
+    struct tm utc, local;
+    if (!fits_32_bits(clock) || gmtime_r(&clock, &utc) == nullptr ||
+        localtime_r(&clock, &local) == nullptr)
+      return -1;
+    int64_t west = date_tm_difference(&utc, &local) / 60;
+    if (local.tm_isdst != 0) west += 60;
+    here.time = static_cast<int32_t>(clock);
+    here.millitm = 0;
+    here.timezone = static_cast<int16_t>(west);
+    here.dstflag = static_cast<int16_t>(local.tm_isdst);
+    now = &here;
+  }
+
+  struct tm local;
+  if (!local_time(now->time, &local)) return -1;
+
+  DateParseState& s = date_parse_state;
+  s.input_position = text;
+  s.dst_mode = DST_MAYBE;
+  s.date_count = s.day_count = s.relative_count = s.time_count = s.zone_count = 0;
+  s.zone_minutes_west = now->timezone;
+  s.year = static_cast<uint32_t>(local.tm_year + 1900);
+  s.month = static_cast<uint32_t>(local.tm_mon + 1);
+  s.day = static_cast<uint32_t>(local.tm_mday);
+  s.hour = s.minute = s.second = 0;
+  s.meridian = MERIDIAN_24;
+  s.relative_months = s.relative_seconds = 0;
+  s.relative_overflow = false;
+
+  if (getdate_yyparse() != 0) return -1;
+  if (s.time_count > 1 || s.zone_count > 1 || s.date_count > 1 || s.day_count > 1) return -1;
+  if (s.relative_overflow) return -1;
+
+  int64_t start;
+  if (s.date_count != 0 || s.time_count != 0 || s.day_count != 0) {
+    if (!date_convert(s.month, s.day, s.year, s.hour, s.minute, s.second, s.meridian,
+                      s.dst_mode, &start))
+      return -1;
+  } else {
+    start = now->time;
+    if (s.relative_count == 0 && !local_midnight(start, local, &start)) return -1;
+  }
+
+  start += s.relative_seconds;
+  if (!fits_32_bits(start)) return -1;
+  if (s.relative_months != 0) {
+    int64_t delta;
+    if (!relative_month(start, s.relative_months, &delta)) return -1;
+    start += delta;
+    if (!fits_32_bits(start)) return -1;
+  }
+  if (s.day_count != 0 && s.date_count == 0) {
+    int64_t delta;
+    if (!relative_weekday(start, s.weekday_ordinal, s.weekday_number, &delta)) return -1;
+    start += delta;
+    if (!fits_32_bits(start)) return -1;
+  }
+  return start == -1 ? 0 : static_cast<int32_t>(start);
+}
+
+}  // extern "C"

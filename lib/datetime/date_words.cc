@@ -1,0 +1,209 @@
+// The scanner of free-form date texts and the word tables that fix the date
+// language's vocabulary. The grammar and the resolution live elsewhere.
+#include <string.h>
+
+#include "datetime/date_parse.h"
+#include "date_grammar.h"
+
+namespace {
+
+struct DateWord {
+  const char* name;
+  size_t length;
+  int kind;
+  int32_t value;
+};
+#define W(name, kind, value) {name, sizeof name - 1, kind, value}
+
+const DateWord kMonthDayWords[] = {
+    W("january", MONTH_NAME, 1),   W("february", MONTH_NAME, 2), W("march", MONTH_NAME, 3),
+    W("april", MONTH_NAME, 4),     W("may", MONTH_NAME, 5),      W("june", MONTH_NAME, 6),
+    W("july", MONTH_NAME, 7),      W("august", MONTH_NAME, 8),   W("september", MONTH_NAME, 9),
+    W("sept", MONTH_NAME, 9),      W("october", MONTH_NAME, 10), W("november", MONTH_NAME, 11),
+    W("december", MONTH_NAME, 12), W("sunday", DAY_NAME, 0),     W("monday", DAY_NAME, 1),
+    W("tuesday", DAY_NAME, 2),     W("tues", DAY_NAME, 2),       W("wednesday", DAY_NAME, 3),
+    W("wednes", DAY_NAME, 3),      W("thursday", DAY_NAME, 4),   W("thur", DAY_NAME, 4),
+    W("thurs", DAY_NAME, 4),       W("friday", DAY_NAME, 5),     W("saturday", DAY_NAME, 6),
+    {nullptr, 0, 0, 0}};
+
+const DateWord kUnitWords[] = {
+    W("year", MONTH_UNIT, 12),       W("month", MONTH_UNIT, 1),  W("fortnight", MINUTE_UNIT, 20160),
+    W("week", MINUTE_UNIT, 10080),   W("day", MINUTE_UNIT, 1440), W("hour", MINUTE_UNIT, 60),
+    W("minute", MINUTE_UNIT, 1),     W("min", MINUTE_UNIT, 1),   W("second", SECOND_UNIT, 1),
+    W("sec", SECOND_UNIT, 1),        {nullptr, 0, 0, 0}};
+
+// There is no ordinal "second": that word is the unit. "next" counts like
+// "second" would, and "last" goes back.
+const DateWord kRelativeWords[] = {
+    W("tomorrow", MINUTE_UNIT, 1440),   W("yesterday", MINUTE_UNIT, -1440),
+    W("today", MINUTE_UNIT, 0),         W("now", MINUTE_UNIT, 0),
+    W("last", UNSIGNED_NUMBER, -1),     W("this", MINUTE_UNIT, 0),
+    W("next", UNSIGNED_NUMBER, 2),      W("first", UNSIGNED_NUMBER, 1),
+    W("third", UNSIGNED_NUMBER, 3),     W("fourth", UNSIGNED_NUMBER, 4),
+    W("fifth", UNSIGNED_NUMBER, 5),     W("sixth", UNSIGNED_NUMBER, 6),
+    W("seventh", UNSIGNED_NUMBER, 7),   W("eighth", UNSIGNED_NUMBER, 8),
+    W("ninth", UNSIGNED_NUMBER, 9),     W("tenth", UNSIGNED_NUMBER, 10),
+    W("eleventh", UNSIGNED_NUMBER, 11), W("twelfth", UNSIGNED_NUMBER, 12),
+    W("ago", AGO_WORD, 1),              {nullptr, 0, 0, 0}};
+
+// Offsets in minutes west of UTC; a daylight row holds its standard offset.
+const DateWord kZoneWords[] = {
+    W("gmt", STANDARD_ZONE, 0),      W("ut", STANDARD_ZONE, 0),       W("utc", STANDARD_ZONE, 0),
+    W("wet", STANDARD_ZONE, 0),      W("bst", DAYLIGHT_ZONE, 0),      W("wat", STANDARD_ZONE, 60),
+    W("at", STANDARD_ZONE, 120),     W("ast", STANDARD_ZONE, 240),    W("adt", DAYLIGHT_ZONE, 240),
+    W("est", STANDARD_ZONE, 300),    W("edt", DAYLIGHT_ZONE, 300),    W("cst", STANDARD_ZONE, 360),
+    W("cdt", DAYLIGHT_ZONE, 360),    W("mst", STANDARD_ZONE, 420),    W("mdt", DAYLIGHT_ZONE, 420),
+    W("pst", STANDARD_ZONE, 480),    W("pdt", DAYLIGHT_ZONE, 480),    W("yst", STANDARD_ZONE, 540),
+    W("ydt", DAYLIGHT_ZONE, 540),    W("hst", STANDARD_ZONE, 600),    W("hdt", DAYLIGHT_ZONE, 600),
+    W("cat", STANDARD_ZONE, 600),    W("ahst", STANDARD_ZONE, 600),   W("nt", STANDARD_ZONE, 660),
+    W("idlw", STANDARD_ZONE, 720),   W("cet", STANDARD_ZONE, -60),    W("met", STANDARD_ZONE, -60),
+    W("mewt", STANDARD_ZONE, -60),   W("mest", DAYLIGHT_ZONE, -60),   W("mesz", DAYLIGHT_ZONE, -60),
+    W("swt", STANDARD_ZONE, -60),    W("sst", DAYLIGHT_ZONE, -60),    W("fwt", STANDARD_ZONE, -60),
+    W("fst", DAYLIGHT_ZONE, -60),    W("eet", STANDARD_ZONE, -120),   W("bt", STANDARD_ZONE, -180),
+    W("wast", STANDARD_ZONE, -420),  W("wadt", DAYLIGHT_ZONE, -420),  W("cct", STANDARD_ZONE, -480),
+    W("jst", STANDARD_ZONE, -540),   W("east", STANDARD_ZONE, -600),  W("eadt", DAYLIGHT_ZONE, -600),
+    W("gst", STANDARD_ZONE, -600),   W("nzt", STANDARD_ZONE, -720),   W("nzst", STANDARD_ZONE, -720),
+    W("nzdt", DAYLIGHT_ZONE, -720),  W("idle", STANDARD_ZONE, -720),  {nullptr, 0, 0, 0}};
+
+// The single-letter zones with their mail-header signs: "a" is an hour west.
+const DateWord kMilitaryZoneWords[] = {
+    W("a", STANDARD_ZONE, 60),    W("b", STANDARD_ZONE, 120),   W("c", STANDARD_ZONE, 180),
+    W("d", STANDARD_ZONE, 240),   W("e", STANDARD_ZONE, 300),   W("f", STANDARD_ZONE, 360),
+    W("g", STANDARD_ZONE, 420),   W("h", STANDARD_ZONE, 480),   W("i", STANDARD_ZONE, 540),
+    W("k", STANDARD_ZONE, 600),   W("l", STANDARD_ZONE, 660),   W("m", STANDARD_ZONE, 720),
+    W("n", STANDARD_ZONE, -60),   W("o", STANDARD_ZONE, -120),  W("p", STANDARD_ZONE, -180),
+    W("q", STANDARD_ZONE, -240),  W("r", STANDARD_ZONE, -300),  W("s", STANDARD_ZONE, -360),
+    W("t", STANDARD_ZONE, -420),  W("u", STANDARD_ZONE, -480),  W("v", STANDARD_ZONE, -540),
+    W("w", STANDARD_ZONE, -600),  W("x", STANDARD_ZONE, -660),  W("y", STANDARD_ZONE, -720),
+    W("z", STANDARD_ZONE, 0),     {nullptr, 0, 0, 0}};
+
+constexpr size_t kWordBufferSize = 20;
+
+// The classes of the C locale, so that the result never depends on the
+// process's locale; bytes from 0x80 upwards belong to no class.
+bool is_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_upper(char c) { return c >= 'A' && c <= 'Z'; }
+bool is_letter(char c) { return is_upper(c) || (c >= 'a' && c <= 'z'); }
+
+// Comparing the length and the first letter first keeps a miss cheap.
+const DateWord* find_word(const DateWord* table, const char* word, size_t length) {
+  for (; table->name != nullptr; ++table)
+    if (table->length == length && table->name[0] == word[0] &&
+        memcmp(table->name, word, length) == 0)
+      return table;
+  return nullptr;
+}
+
+// A three-letter WORD matches a row whose name starts with it.
+const DateWord* find_abbreviation(const DateWord* table, const char* word) {
+  for (; table->name != nullptr; ++table)
+    if (table->name[0] == word[0] && table->name[1] == word[1] && table->name[2] == word[2])
+      return table;
+  return nullptr;
+}
+
+bool is_word(const char* word, size_t length, const char* name, size_t name_length) {
+  return length == name_length && memcmp(word, name, length) == 0;
+}
+
+int found(const DateWord* row, DateValue* value) {
+  *value = row->value;
+  return row->kind;
+}
+
+}  // namespace
+
+DateParseState date_parse_state;
+
+int date_lookup_word(char* word, DateValue* value) {
+  size_t length = 0;
+  for (; word[length] != '\0'; ++length)
+    if (is_upper(word[length])) word[length] = static_cast<char>(word[length] + 32);
+
+  if (is_word(word, length, "am", 2) || is_word(word, length, "a.m.", 4)) {
+    *value = MERIDIAN_AM;
+    return MERIDIAN;
+  }
+  if (is_word(word, length, "pm", 2) || is_word(word, length, "p.m.", 4)) {
+    *value = MERIDIAN_PM;
+    return MERIDIAN;
+  }
+
+  bool abbreviation = length == 3;
+  if (length == 4 && word[3] == '.') {
+    word[3] = '\0';
+    length = 3;
+    abbreviation = true;
+  }
+
+  const DateWord* row = abbreviation ? find_abbreviation(kMonthDayWords, word)
+                                     : find_word(kMonthDayWords, word, length);
+  if (row != nullptr) return found(row, value);
+  if ((row = find_word(kZoneWords, word, length)) != nullptr) return found(row, value);
+  if (is_word(word, length, "dst", 3)) return DST_WORD;
+  if ((row = find_word(kUnitWords, word, length)) != nullptr) return found(row, value);
+
+  // Plural units: "hours", "secs". Only the unit table knows plurals.
+  if (length > 1 && word[length - 1] == 's' &&
+      (row = find_word(kUnitWords, word, length - 1)) != nullptr)
+    return found(row, value);
+
+  if ((row = find_word(kRelativeWords, word, length)) != nullptr) return found(row, value);
+  if (length == 1 && (row = find_word(kMilitaryZoneWords, word, 1)) != nullptr)
+    return found(row, value);
+
+  // Periods inside a zone name: "e.s.t." is "est". Only the zone table is
+  // searched with the shortened word.
+  size_t kept = 0;
+  for (size_t i = 0; i < length; ++i)
+    if (word[i] != '.') word[kept++] = word[i];
+  word[kept] = '\0';
+  if (kept != length && kept > 0 && (row = find_word(kZoneWords, word, kept)) != nullptr)
+    return found(row, value);
+  return UNLISTED_WORD;
+}
+
+int date_next_token(DateValue* value) {
+  const char*& p = date_parse_state.input_position;
+  for (;;) {
+    while (is_space(*p)) ++p;
+    char c = *p;
+
+    if (is_digit(c) || c == '+' || c == '-') {
+      int sign = 0;
+      if (c == '+' || c == '-') {
+        sign = c == '-' ? -1 : 1;
+        // A sign without digits after it is dropped.
+        if (!is_digit(*++p)) continue;
+      }
+      uint32_t digits = 0;  // wraps modulo 2^32 by design
+      for (; is_digit(*p); ++p) digits = digits * 10 + static_cast<uint32_t>(*p - '0');
+      *value = sign < 0 ? -static_cast<DateValue>(digits) : static_cast<DateValue>(digits);
+      return sign != 0 ? SIGNED_NUMBER : UNSIGNED_NUMBER;
+    }
+
+    if (is_letter(c)) {
+      char word[kWordBufferSize];
+      size_t length = 0;
+      for (; is_letter(*p) || *p == '.'; ++p)
+        if (length < kWordBufferSize - 1) word[length++] = *p;
+      word[length] = '\0';
+      return date_lookup_word(word, value);
+    }
+
+    if (c == '(') {
+      int depth = 0;
+      do {
+        if (*p == '\0') return 0;  // an unclosed comment ends the text
+        if (*p == '(') ++depth;
+        else if (*p == ')') --depth;
+        ++p;
+      } while (depth > 0);
+      continue;
+    }
+
+    if (c != '\0') ++p;
+    return static_cast<unsigned char>(c);
+  }
+}

@@ -1,0 +1,105 @@
+// platform/os2/os2_calls.h -- the old platform's kernel and national-language
+// calls that lib/os2 makes, in one table of function pointers. The Linux
+// table serves them over files, directories, user xattrs, disk images and
+// iconv; a test installs a table of its own to script what Linux cannot
+// produce or to fail any call.
+#pragma once
+
+#include <stdint.h>
+#include <string.h>
+
+// Return codes of the old platform (0 is success).
+enum : uint32_t {
+  OS2_NO_ERROR = 0,
+  OS2_ERROR_INVALID_FUNCTION = 1,
+  OS2_ERROR_FILE_NOT_FOUND = 2,
+  OS2_ERROR_PATH_NOT_FOUND = 3,
+  OS2_ERROR_TOO_MANY_OPEN_FILES = 4,
+  OS2_ERROR_ACCESS_DENIED = 5,
+  OS2_ERROR_INVALID_HANDLE = 6,
+  OS2_ERROR_NOT_ENOUGH_MEMORY = 8,
+  OS2_ERROR_INVALID_DRIVE = 15,
+  OS2_ERROR_WRITE_PROTECT = 19,
+  OS2_ERROR_NOT_READY = 21,
+  OS2_ERROR_NOT_DOS_DISK = 26,
+  OS2_ERROR_SECTOR_NOT_FOUND = 27,
+  OS2_ERROR_GEN_FAILURE = 31,
+  OS2_ERROR_SHARING_VIOLATION = 32,
+  OS2_ERROR_NOT_SUPPORTED = 50,
+  OS2_ERROR_FILE_EXISTS = 80,
+  OS2_ERROR_INVALID_PARAMETER = 87,
+  OS2_ERROR_DRIVE_LOCKED = 108,
+  OS2_ERROR_BUFFER_OVERFLOW = 111,
+  OS2_ERROR_DISK_FULL = 112,
+  OS2_ERROR_INVALID_CATEGORY = 117,
+  OS2_ERROR_INVALID_NAME = 123,
+  OS2_ERROR_INVALID_LEVEL = 124,
+  OS2_ERROR_NO_VOLUME_LABEL = 125,
+  OS2_ERROR_DIR_NOT_EMPTY = 145,
+  OS2_ERROR_FILENAME_EXCED_RANGE = 206,
+  OS2_ERROR_INVALID_EA_NAME = 254,
+  OS2_ERROR_EA_LIST_INCONSISTENT = 255,
+  OS2_ERROR_EAS_DIDNT_FIT = 275,
+  OS2_ERROR_EAS_NOT_SUPPORTED = 282,
+  OS2_ERROR_INVALID_CODE_PAGE = 470,
+};
+
+// The old platform's return code for a Linux errno value; one table serves
+// every call (os2_errno_map.cc), and a test walks it row by row.
+uint32_t os2_from_errno(int err);
+
+// The COUNTRYCODE record of the national-language calls; 0 means "current".
+struct Os2CountryCode {
+  uint32_t country;
+  uint32_t codepage;
+};
+
+// The EAOP2 request record. Its list pointers take the host's width here.
+struct Os2Eaop2 {
+  void* gea2_list;   // fpGEA2List
+  void* fea2_list;   // fpFEA2List
+  uint32_t error;    // oError
+};
+
+struct Os2Calls {
+  uint32_t (*DosOpen)(const char* name, uint32_t* handle, uint32_t* action, uint32_t size,
+                      uint32_t attribute, uint32_t open_flag, uint32_t open_mode, void* eas);
+  uint32_t (*DosClose)(uint32_t handle);
+  uint32_t (*DosDevIOCtl)(uint32_t handle, uint32_t category, uint32_t function, void* parm,
+                          uint32_t parm_max, uint32_t* parm_len, void* data, uint32_t data_max,
+                          uint32_t* data_len);
+  uint32_t (*DosPhysicalDisk)(uint32_t function, void* data, uint32_t data_len, void* parm,
+                              uint32_t parm_len);
+  uint32_t (*DosQueryFSAttach)(const char* device, uint32_t ordinal, uint32_t level,
+                               void* buffer, uint32_t* length);
+  uint32_t (*DosQueryFSInfo)(uint32_t drive, uint32_t level, void* buffer, uint32_t length);
+  uint32_t (*DosQueryPathInfo)(const char* path, uint32_t level, void* info, uint32_t length);
+  uint32_t (*DosSetPathInfo)(const char* path, uint32_t level, void* info, uint32_t length,
+                             uint32_t options);
+  uint32_t (*DosEnumAttribute)(uint32_t ref_type, const void* file_ref, uint32_t entry,
+                               void* buffer, uint32_t length, uint32_t* count, uint32_t level);
+  uint32_t (*DosMapCase)(uint32_t length, const Os2CountryCode* country, char* buffer);
+};
+
+const Os2Calls& os2();                            // what library code calls through
+const Os2Calls* os2_install(const Os2Calls* t);   // tests only; returns the old table
+const Os2Calls& os2_linux_calls();                // the Linux table, for wrapping
+
+// The old platform's packets are packed little-endian byte layouts; these read
+// and write their fields at the offsets the packets define.
+inline uint16_t os2_get16(const void* p, size_t off) {
+  uint16_t v;
+  memcpy(&v, static_cast<const char*>(p) + off, 2);
+  return v;
+}
+inline uint32_t os2_get32(const void* p, size_t off) {
+  uint32_t v;
+  memcpy(&v, static_cast<const char*>(p) + off, 4);
+  return v;
+}
+inline void os2_put16(void* p, size_t off, uint16_t v) {
+  memcpy(static_cast<char*>(p) + off, &v, 2);
+}
+inline void os2_put32(void* p, size_t off, uint32_t v) {
+  memcpy(static_cast<char*>(p) + off, &v, 4);
+}

@@ -1,0 +1,211 @@
+// The time formatter. The numeric directives, %s and %Z are expanded here,
+// so that a call never reaches the C library's time-zone machinery (its %Z
+// re-reads the zone set-up and its %s goes through mktime); names come from
+// the locale's tables, and the locale's own layouts and every directive not
+// listed are left to strftime.
+#include "quillet/quillet.h"
+
+#include <errno.h>
+#include <langinfo.h>
+#include <string.h>
+#include <time.h>
+
+#include <cstdint>
+
+namespace {
+
+// Where an expansion goes. Once something does not fit, the rest is skipped.
+struct Output {
+  char* out;
+  size_t size;
+  size_t len = 0;
+  bool full = false;
+
+  void put(const char* text, size_t n) {
+    if (full) return;
+    if (size - len <= n) {  // the NUL needs one byte too
+      full = true;
+      return;
+    }
+    memcpy(out + len, text, n);
+    len += n;
+  }
+  void put(const char* text) { put(text, strlen(text)); }
+  void put(char c) {
+    if (full) return;
+    if (size - len <= 1) {
+      full = true;
+      return;
+    }
+    out[len++] = c;
+  }
+};
+
+// Days from 1970-01-01 to the given civil date of the proleptic Gregorian
+// calendar; MONTH may lie outside 0..11 and DAY outside the month.
+int64_t days_from_civil(int64_t year, int64_t month, int64_t day) {
+  year += month / 12;
+  month %= 12;
+  if (month < 0) {
+    month += 12;
+    --year;
+  }
+  // Count from March, so that the leap day ends the year.
+  int64_t y = month < 2 ? year - 1 : year;
+  int64_t era = (y >= 0 ? y : y - 399) / 400;
+  int64_t yoe = y - era * 400;
+  int64_t mp = (month + 10) % 12;
+  int64_t doy = (153 * mp + 2) / 5 + day - 1;
+  int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + doe - 719468;
+}
+
+int64_t epoch_seconds(const struct tm& tm) {
+  int64_t days = days_from_civil(int64_t{tm.tm_year} + 1900, tm.tm_mon, tm.tm_mday);
+  return days * 86400 + int64_t{tm.tm_hour} * 3600 + int64_t{tm.tm_min} * 60 + tm.tm_sec -
+         tm.tm_gmtoff;
+}
+
+// VALUE in at least WIDTH places, padded with PAD ('0' or ' '); the flag
+// '-' drops the padding and '_' turns it into spaces.
+void put_number(Output& o, int64_t value, int width, char pad, char flag) {
+  if (flag == '-') width = 1;
+  if (flag == '_') pad = ' ';
+  if (value >= 0 && value < 100 && width == 2) {  // most fields
+    if (value >= 10) {
+      o.put(static_cast<char>('0' + value / 10));
+    } else {
+      o.put(pad);
+    }
+    o.put(static_cast<char>('0' + value % 10));
+    return;
+  }
+  char text[24];
+  char* end = text + sizeof text;
+  char* p = end;
+  uint64_t magnitude = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
+  do {
+    *--p = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0);
+  int digits = static_cast<int>(end - p);
+  if (value < 0) --width;
+  // Zeros go between the sign and the digits, spaces before the sign.
+  if (pad == '0')
+    while (digits < width && p > text + 1) *--p = '0', ++digits;
+  if (value < 0) *--p = '-';
+  if (pad != '0')
+    while (digits < width && p > text) *--p = ' ', ++digits;
+  o.put(p, static_cast<size_t>(end - p));
+}
+
+// An entry of a locale table, or "?" for a field out of range.
+const char* name(nl_item first, int index, int count) {
+  if (index < 0 || index >= count) return "?";
+  return nl_langinfo(static_cast<nl_item>(first + index));
+}
+
+// One directive expanded by strftime. Its expansions are short; one that
+// does not fit the scratch buffer is taken for empty, like strftime's own 0.
+void put_by_strftime(Output& o, const char* directive, size_t n, const struct tm& tm) {
+  char spec[8] = "%";
+  if (n + 2 > sizeof spec) return;
+  memcpy(spec + 1, directive, n);
+  spec[n + 1] = '\0';
+  char scratch[512];
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+  size_t got = strftime(scratch, sizeof scratch, spec, &tm);
+#pragma GCC diagnostic pop
+  o.put(scratch, got);
+}
+
+int hour12(const struct tm& tm) {
+  int h = tm.tm_hour % 12;
+  return h == 0 ? 12 : h;
+}
+
+void expand(Output& o, const char* format, const struct tm& tm) {
+  for (const char* p = format; *p != '\0' && !o.full; ++p) {
+    if (*p != '%') {
+      const char* run = p;
+      while (p[1] != '%' && p[1] != '\0') ++p;
+      if (p == run) {
+        o.put(*p);
+      } else {
+        o.put(run, static_cast<size_t>(p - run + 1));
+      }
+      continue;
+    }
+    const char* start = p + 1;  // the directive, flag included
+    char flag = 0;
+    if (p[1] == '-' || p[1] == '_') flag = *++p;
+    char c = *++p;
+    switch (c) {
+      case '\0':  // a lone '%' at the end stands for itself
+        o.put(start - 1, static_cast<size_t>(p - start + 1));
+        return;
+      case '%': o.put('%'); break;
+      case 'a': o.put(name(ABDAY_1, tm.tm_wday, 7)); break;
+      case 'A': o.put(name(DAY_1, tm.tm_wday, 7)); break;
+      case 'b':
+      case 'h': o.put(name(ABMON_1, tm.tm_mon, 12)); break;
+      case 'B': o.put(name(MON_1, tm.tm_mon, 12)); break;
+      case 'd': put_number(o, tm.tm_mday, 2, '0', flag); break;
+      case 'D': expand(o, "%m/%d/%y", tm); break;
+      case 'e': put_number(o, tm.tm_mday, 2, ' ', flag); break;
+      case 'H': put_number(o, tm.tm_hour, 2, '0', flag); break;
+      case 'I': put_number(o, hour12(tm), 2, '0', flag); break;
+      case 'j': put_number(o, tm.tm_yday + 1, 3, '0', flag); break;
+      case 'k': put_number(o, tm.tm_hour, 2, ' ', flag); break;
+      case 'l': put_number(o, hour12(tm), 2, ' ', flag); break;
+      case 'm': put_number(o, tm.tm_mon + 1, 2, '0', flag); break;
+      case 'M': put_number(o, tm.tm_min, 2, '0', flag); break;
+      case 'n': o.put('\n'); break;
+      case 'p': o.put(nl_langinfo(tm.tm_hour < 12 ? AM_STR : PM_STR)); break;
+      case 's': put_number(o, epoch_seconds(tm), 1, '0', flag); break;
+      case 'S': put_number(o, tm.tm_sec, 2, '0', flag); break;
+      case 't': o.put('\t'); break;
+      case 'T': expand(o, "%H:%M:%S", tm); break;
+      case 'U': put_number(o, (tm.tm_yday + 7 - tm.tm_wday) / 7, 2, '0', flag); break;
+      case 'w': put_number(o, tm.tm_wday, 1, '0', flag); break;
+      case 'W': put_number(o, (tm.tm_yday + 7 - (tm.tm_wday + 6) % 7) / 7, 2, '0', flag); break;
+      case 'y': {
+        int y = (tm.tm_year + 1900) % 100;
+        put_number(o, y < 0 ? y + 100 : y, 2, '0', flag);
+        break;
+      }
+      case 'Y': put_number(o, int64_t{tm.tm_year} + 1900, 1, '0', flag); break;
+      case 'Z':
+        if (tm.tm_zone != nullptr) o.put(tm.tm_zone);
+        break;
+      case 'E':
+      case 'O':  // alternative forms: a modifier and its directive
+        if (p[1] == '\0') {
+          o.put(start - 1, static_cast<size_t>(p - start + 2));
+          return;
+        }
+        ++p;
+        put_by_strftime(o, start, static_cast<size_t>(p - start + 1), tm);
+        break;
+      default:  // %c %r %x %X, and what strftime knows beyond the list
+        put_by_strftime(o, start, static_cast<size_t>(p - start + 1), tm);
+        break;
+    }
+  }
+}
+
+}  // namespace
+
+extern "C" QUILLET_API size_t quillet_format_time(char* out, size_t size, const char* format,
+                                                  const struct tm* tm) {
+  Output o{out, size};
+  if (size == 0) o.full = true;
+  expand(o, format, *tm);
+  if (o.full) {
+    errno = ERANGE;
+    return 0;
+  }
+  out[o.len] = '\0';
+  return o.len;
+}

@@ -1,0 +1,442 @@
+// The date program end to end: help and version texts, option checks,
+// display layouts and modifiers, date files, write errors and the clock.
+// Every run of the real program goes through `unshare -U -r`, where setting
+// the clock fails with EPERM; the success path of setting uses the test
+// build, whose clock setter only records the value.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/run_program.h"
+#include "support/scratch_dir.h"
+
+namespace {
+
+using tessel_test::RunOptions;
+using tessel_test::RunResult;
+using tessel_test::ScratchDir;
+
+const std::string kDate = DATE_PATH;
+const std::string kFakeClockDate = FAKE_CLOCK_DATE_PATH;
+// 2021-06-01 20:53:44 UTC, 1622580824 seconds; a Tuesday in UTC and in New
+// York (16:53:44 EDT), a Wednesday in Tokyo (05:53:44 JST).
+const std::string kMail = "Wed, 02 Jun 2021 05:53:44 +0900";
+
+// Whether this machine lets an unprivileged user namespace be made. Without
+// it the program is not run at all: nothing here may reach the real clock.
+bool user_namespaces_work() {
+  static const bool work = tessel_test::run_program({"unshare", "-U", "-r", "true"}).status == 0;
+  return work;
+}
+
+RunResult run_date(const std::vector<std::string>& args, const std::string& tz = "UTC0",
+                   RunOptions options = {}) {
+  if (!user_namespaces_work()) {
+    ADD_FAILURE() << "`unshare -U -r true` fails here; the date tests need user namespaces";
+    return {};
+  }
+  std::vector<std::string> argv = {kDate};
+  argv.insert(argv.end(), args.begin(), args.end());
+  options.env.push_back("TZ=" + tz);
+  options.prefix = {"unshare", "-U", "-r"};
+  return tessel_test::run_program(argv, options);
+}
+
+std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+void write_file(const std::string& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+std::string hint() { return "Try `" + kDate + " --help' for more information.\n"; }
+
+const std::string kHelpHeader = "\nXar date, brindle 1.12\n\n";
+
+std::string help_text() {
+  return "Usage: " + kDate + " [OPTION]... [+FORMAT]\n  or:  " + kDate +
+         " [OPTION] [MMDDhhmm[[CC]YY][.ss]]\n" +
+         R"(
+  -d, --date=STRING        display time described by STRING, not `now'
+  -f, --file=DATEFILE      like --date once for each line of DATEFILE
+  -s, --set=STRING         set time described by STRING
+  -u, --utc, --universal   print or set Coordinated Universal Time
+      --help               display this help and exit
+      --version            output version information and exit
+
+FORMAT controls the output.  The only valid option for the second form
+specifies Coordinated Universal Time.  Interpreted sequences are:
+
+  %%   a literal %
+  %a   locale's abbreviated weekday name (Sun..Sat)
+  %A   locale's full weekday name, variable length (Sunday..Saturday)
+  %b   locale's abbreviated month name (Jan..Dec)
+  %B   locale's full month name, variable length (January..December)
+  %c   locale's date and time (Sat Nov 04 12:02:33 EST 1989)
+  %d   day of month (01..31)
+  %D   date (mm/dd/yy)
+  %h   same as %b
+  %H   hour (00..23)
+  %I   hour (01..12)
+  %j   day of year (001..366)
+  %k   hour ( 0..23)
+  %l   hour ( 1..12)
+  %m   month (01..12)
+  %M   minute (00..59)
+  %n   a newline
+  %p   locale's AM or PM
+  %r   time, 12-hour (hh:mm:ss [AP]M)
+  %s   seconds since 00:00:00, Jan 1, 1970 (a Xar extension)
+  %S   second (00..61)
+  %t   a horizontal tab
+  %T   time, 24-hour (hh:mm:ss)
+  %U   week number of year with Sunday as first day of week (00..53)
+  %w   day of week (0..6);  0 represents Sunday
+  %W   week number of year with Monday as first day of week (00..53)
+  %x   locale's date representation (mm/dd/yy)
+  %X   locale's time representation (%H:%M:%S)
+  %y   last two digits of year (00..99)
+  %Y   year (1970...)
+  %Z   time zone (e.g., EDT), or nothing if no time zone is determinable
+
+By default, `date' pads numeric fields with zeroes.  Xar `date'
+recognizes the following nonstandard modifiers between `%' and a
+numeric directive.
+
+  `-' (hyphen) do not pad the field
+  `_' (underscore) pad the field with spaces
+)";
+}
+
+// ---- Help and version ---------------------------------------------------
+
+struct HelpCase {
+  std::vector<std::string> args;
+  std::string scanner_message;  // after "PROGRAM: ", empty for none
+};
+
+TEST(DateHelp, FullHelpHasItsHeaderOnStderrAndExitsZero) {
+  const HelpCase cases[] = {
+      {{"-?"}, ""},
+      {{"--help"}, ""},
+      {{"--h"}, ""},
+      {{"-d", "x", "-s", "y", "--help", "a", "b"}, ""},  // help before every check
+      {{"-x"}, "invalid option -- x\n"},
+      {{"--u"}, "option `--u' is ambiguous\n"},  // uct, utc and universal
+      {{"--bogus"}, "unrecognized option `--bogus'\n"},
+      {{"-d"}, "option requires an argument -- d\n"},
+      {{"--version", "-x"}, "invalid option -- x\n"},  // a rejection stops the scan
+      {{"-?", "--version"}, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[0]);
+    RunResult r = run_date(c.args);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, help_text());
+    std::string err = c.scanner_message.empty() ? "" : kDate + ": " + c.scanner_message;
+    EXPECT_EQ(r.err, err + kHelpHeader);
+  }
+}
+
+TEST(DateHelp, VersionWinsOverHelpAndOverWrongCombinations) {
+  for (const auto& args : std::vector<std::vector<std::string>>{
+           {"--version"}, {"--v"}, {"--help", "--version"}, {"-d", "x", "-s", "y", "--version", "a", "b"}}) {
+    RunResult r = run_date(args);
+    EXPECT_EQ(r.status, 0) << args[0];
+    EXPECT_EQ(r.out, "date - Xar brindle 1.12\n");
+    EXPECT_EQ(r.err, "");
+  }
+}
+
+// ---- Checks of the command line ------------------------------------------
+
+const char kPrintAndSet[] = "the options to print and set the time may not be used together";
+const char kTooMany[] = "too many non-option arguments";
+const char kNotFormat[] =
+    "when using the print, set time, or batch options, any\n"
+    "non-option argument must be a format string beginning with `+'";
+const char kFileAndDate[] = "neither print nor set options may be used when reading dates from a file";
+
+TEST(DateChecks, WrongCombinationsAreReportedInTheirOrderWithTheHint) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* message;
+  };
+  // The date texts are not dates and the operands not timestamps, so that
+  // a check that let them through could not reach the clock either.
+  const Case cases[] = {
+      {{"-d", "x", "-s", "x"}, kPrintAndSet},  // even with the same text
+      {{"-d", "x", "-s", "y", "a", "b"}, kPrintAndSet},
+      {{"a", "b"}, kTooMany},
+      {{"+%s", "+%s"}, kTooMany},
+      {{"-f", "x", "-d", "y", "a", "b"}, kTooMany},
+      {{"-d", "x", "a"}, kNotFormat},
+      {{"-s", "x", "a"}, kNotFormat},
+      {{"-f", "x", "a"}, kNotFormat},
+      {{"-f", "x", "-d", "y", "a"}, kNotFormat},  // before the -f and -d check
+      {{"-f", "x", "-d", "y"}, kFileAndDate},
+      {{"-f", "x", "-s", "y", "+%s"}, kFileAndDate},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    RunResult r = run_date(c.args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, kDate + ": " + c.message + "\n" + hint());
+  }
+}
+
+// ---- Display ---------------------------------------------------------------
+
+struct ShowCase {
+  std::string tz;
+  std::vector<std::string> args;
+  std::string want;
+};
+
+TEST(DateShow, DefaultLayoutsLocalAndUniversal) {
+  const ShowCase cases[] = {
+      {"JST-9", {"-d", kMail}, "Wed Jun  2 05:53:44 JST 2021\n"},
+      {"America/New_York", {"-d", kMail}, "Tue Jun  1 16:53:44 EDT 2021\n"},
+      {"America/New_York", {"--date=Jan 5, 1999 10:00"}, "Tue Jan  5 10:00:00 EST 1999\n"},
+      {"JST-9", {"-u", "-d", kMail}, "Tue Jun  1 20:53:44 UTC 2021\n"},
+      {"JST-9", {"--ut", "-d", kMail}, "Tue Jun  1 20:53:44 UTC 2021\n"},
+      {"JST-9", {"--uc", "-d", kMail}, "Tue Jun  1 20:53:44 UTC 2021\n"},
+      {"JST-9", {"--un", "-d", kMail}, "Tue Jun  1 20:53:44 UTC 2021\n"},
+      {"JST-9", {"-d", "1 Jan 1999 00:00", "-d", kMail}, "Wed Jun  2 05:53:44 JST 2021\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.tz + " " + c.args.back());
+    RunResult r = run_date(c.args, c.tz);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, c.want);
+    EXPECT_EQ(r.err, "");
+  }
+}
+
+TEST(DateShow, FormatsAndModifiers) {
+  // 2021-03-07 04:05:06 UTC is 1615089906, a Sunday, day 66 of its year.
+  const std::string march = "2021-03-07 04:05:06";
+  const ShowCase cases[] = {
+      {"JST-9", {"-u", "-d", kMail, "+%s"}, "1622580824\n"},  // the true count under -u
+      {"America/New_York", {"-d", kMail, "+%s"}, "1622580824\n"},
+      {"UTC0", {"-d", march, "+%d|%-d|%_d|%e|%-e|%_e"}, "07|7| 7| 7|7| 7\n"},
+      {"UTC0", {"-d", march, "+%H|%-H|%_H|%k|%-k|%I|%-l"}, "04|4| 4| 4|4|04|4\n"},
+      {"UTC0", {"-d", march, "+%j|%-j|%_j|%m|%-m|%_m"}, "066|66| 66|03|3| 3\n"},
+      {"UTC0", {"-d", march, "+%D %T %y %U %W %w %p"}, "03/07/21 04:05:06 21 10 09 0 AM\n"},
+      {"UTC0", {"-d", march, "+%%%n%t"}, "%\n\t\n"},
+      {"UTC0", {"-d", march, "+"}, "\n"},  // an empty format: an empty line
+      {"UTC0", {"-d", march, "+plain text"}, "plain text\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args.back());
+    RunResult r = run_date(c.args, c.tz);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, c.want);
+    EXPECT_EQ(r.err, "");
+  }
+}
+
+TEST(DateShow, ExpansionsBeyondTwoHundredBytesPrintWhole) {
+  // 199, 200 and 201 bytes straddle the first buffer; 2000 needs ten steps.
+  for (size_t n : {199, 200, 201, 2000}) {
+    std::string format = "+", want;
+    for (size_t i = 0; i < n; ++i) {
+      format += i % 2 ? "x" : "%%";
+      want += i % 2 ? "x" : "%";
+    }
+    RunResult r = run_date({"-d", kMail, format});
+    EXPECT_EQ(r.status, 0) << n;
+    EXPECT_EQ(r.out, want + "\n") << n;
+  }
+  std::string format = "+", want;
+  for (int i = 0; i < 60; ++i) {
+    format += "%A %B,";
+    want += "Tuesday June,";
+  }
+  EXPECT_EQ(run_date({"-d", kMail, format}).out, want + "\n");
+}
+
+TEST(DateShow, TheCurrentTimeWithoutArguments) {
+  RunResult r = run_date({}, "JST-9");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_TRUE(testing::internal::RE::FullMatch(
+      r.out, "(Sun|Mon|Tue|Wed|Thu|Fri|Sat) [A-Z][a-z][a-z] [ 1-3][0-9] "
+             "[0-2][0-9]:[0-5][0-9]:[0-6][0-9] JST 20[0-9][0-9]\n"))
+      << r.out;
+  r = run_date({"-u", "+%Z|%s"}, "JST-9");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_TRUE(testing::internal::RE::FullMatch(r.out, "GMT\\|[0-9]+\n")) << r.out;
+}
+
+TEST(DateShow, AnInvalidDateIsReportedWithItsText) {
+  for (const std::string text : {"not a date", "2/30/1995", "25:00"}) {
+    RunResult r = run_date({"-d", text, "+%s"});
+    EXPECT_EQ(r.status, 1) << text;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, kDate + ": invalid date `" + text + "'\n");
+  }
+}
+
+TEST(DateShow, AWriteErrorAtTheEndGivesStatusTwo) {
+  const std::vector<std::vector<std::string>> runs = {{"-d", kMail}, {}, {"--version"}};
+  for (const auto& args : runs) {
+    RunOptions options;
+    options.stdout_path = "/dev/full";
+    RunResult r = run_date(args, "UTC0", options);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, kDate + ": write error: No space left on device\n");
+  }
+}
+
+// ---- Date files --------------------------------------------------------------
+
+TEST(DateFile, ConvertsEachLineAndReportsInvalidOnesWithTheirNewline) {
+  ScratchDir dir;
+  write_file(dir.path("dates"), "2021-03-07 04:05:06\nnot a date\n" + kMail + "\n\n1/1/38");
+  RunResult r = run_date({"-f", dir.path("dates"), "+%s"});
+  EXPECT_EQ(r.status, 1);
+  // An empty line is local midnight of today: only its shape is known.
+  std::string first = "1615089906\n1622580824\n";
+  ASSERT_EQ(r.out.compare(0, first.size(), first), 0) << r.out;
+  EXPECT_TRUE(testing::internal::RE::FullMatch(r.out.substr(first.size()), "[0-9]+00\n")) << r.out;
+  EXPECT_EQ(r.err, kDate + ": invalid date `not a date\n'\n" + kDate + ": invalid date `1/1/38'\n");
+}
+
+TEST(DateFile, AllValidLinesConvertWithTheDefaultLayoutAndStatusZero) {
+  ScratchDir dir;
+  write_file(dir.path("dates"), kMail + "\n" + kMail + "\n");
+  RunResult r = run_date({"--file=" + dir.path("dates")}, "JST-9");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "Wed Jun  2 05:53:44 JST 2021\nWed Jun  2 05:53:44 JST 2021\n");
+  EXPECT_EQ(r.err, "");
+  r = run_date({"-u", "-f", dir.path("dates")}, "JST-9");
+  EXPECT_EQ(r.out, "Tue Jun  1 20:53:44 UTC 2021\nTue Jun  1 20:53:44 UTC 2021\n");
+}
+
+TEST(DateFile, DashReadsStandardInput) {
+  RunOptions options;
+  options.input = kMail + "\nxyzzy\n";
+  RunResult r = run_date({"-f", "-", "+%s"}, "UTC0", options);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "1622580824\n");
+  EXPECT_EQ(r.err, kDate + ": invalid date `xyzzy\n'\n");
+}
+
+TEST(DateFile, AnEmptyFilePrintsNothing) {
+  ScratchDir dir;
+  write_file(dir.path("empty"), "");
+  RunResult r = run_date({"-f", dir.path("empty")});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "");
+}
+
+TEST(DateFile, AFileThatCannotBeReadFails) {
+  ScratchDir dir;
+  RunResult r = run_date({"-f", dir.path("missing")});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, kDate + ": " + dir.path("missing") + ": No such file or directory\n");
+  r = run_date({"-f", dir.path()});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, kDate + ": " + dir.path() + ": Is a directory\n");
+}
+
+TEST(DateFile, LinesOfAnyLengthAreTakenWhole) {
+  ScratchDir dir;
+  // Dates that cross the reader's blocks, lines too long to be a date (still
+  // quoted whole, up to a NUL as every quoted text), and a last line
+  // without its newline.
+  const std::string junk(200000, 'z');
+  const std::string nul(1, '\0');
+  const std::string text = std::string(40000, ' ') + kMail + "\n" + junk + "\n" + kMail +
+                           std::string(30000, ' ') + "\nab" + nul + std::string(100000, 'q') +
+                           "\nab" + nul + "cd\nlast";
+  write_file(dir.path("long"), text);
+  RunResult r = run_date({"-f", dir.path("long"), "+%s"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "1622580824\n1622580824\n");
+  EXPECT_EQ(r.err, kDate + ": invalid date `" + junk + "\n'\n" + kDate + ": invalid date `ab'\n" +
+                       kDate + ": invalid date `ab'\n" + kDate + ": invalid date `last'\n");
+}
+
+TEST(DateFile, WriteErrorsGiveStatusTwo) {
+  ScratchDir dir;
+  std::string lines;
+  for (int i = 0; i < 5000; ++i) lines += kMail + "\n";
+  write_file(dir.path("dates"), lines);
+  RunOptions options;
+  options.stdout_path = "/dev/full";
+  RunResult r = run_date({"-f", dir.path("dates")}, "UTC0", options);
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, kDate + ": write error: No space left on device\n");
+}
+
+// ---- Setting the clock ---------------------------------------------------------
+
+TEST(DateClock, WithoutTheRightToSetItTheTimeIsStillPrinted) {
+  // In a user namespace the clock cannot be set: EPERM.
+  const std::vector<std::vector<std::string>> runs = {
+      {"-s", kMail}, {"--set=" + kMail}, {"060120532021.44"}, {"-u", "060120532021.44"}};
+  for (const auto& args : runs) {
+    SCOPED_TRACE(args.back());
+    RunResult r = run_date(args, "UTC0");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "Tue Jun  1 20:53:44 UTC 2021\n");
+    EXPECT_EQ(r.err, kDate + ": cannot set date: Operation not permitted\n");
+  }
+}
+
+TEST(DateClock, AnInvalidTimeNeverReachesTheClock) {
+  for (const std::string text : {"13010000", "01320000", "x"}) {
+    RunResult r = run_date({text}, "UTC0");
+    EXPECT_EQ(r.status, 1) << text;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, kDate + ": invalid date `" + text + "'\n");  // no "cannot set date"
+  }
+  RunResult r = run_date({"-s", "2/30/1995"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, kDate + ": invalid date `2/30/1995'\n");
+}
+
+RunResult run_fake_clock_date(const std::vector<std::string>& args, const std::string& log,
+                              const std::string& tz) {
+  std::vector<std::string> argv = {kFakeClockDate};
+  argv.insert(argv.end(), args.begin(), args.end());
+  RunOptions options;
+  options.env = {"TZ=" + tz, "FAKE_CLOCK_LOG=" + log};
+  return tessel_test::run_program(argv, options);
+}
+
+TEST(DateClock, TheSetterReceivesTheTimeAndTheNewTimeIsPrinted) {
+  const ShowCase cases[] = {
+      {"JST-9", {"-s", kMail}, "Wed Jun  2 05:53:44 JST 2021\n"},
+      // The timestamp is read in local time; -u changes only the display.
+      {"JST-9", {"060205532021.44"}, "Wed Jun  2 05:53:44 JST 2021\n"},
+      {"JST-9", {"-u", "060205532021.44"}, "Tue Jun  1 20:53:44 UTC 2021\n"},
+      {"JST-9", {"-s", kMail, "+%s"}, "1622580824\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args.back());
+    ScratchDir dir;
+    RunResult r = run_fake_clock_date(c.args, dir.path("log"), c.tz);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, c.want);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(read_file(dir.path("log")), "1622580824\n");
+  }
+  ScratchDir dir;
+  RunResult r = run_fake_clock_date({"-s", "31 feb 2021"}, dir.path("log"), "UTC0");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(read_file(dir.path("log")), "");
+}
+
+}  // namespace

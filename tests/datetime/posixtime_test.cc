@@ -1,0 +1,104 @@
+// posixtime and posixtm: compact timestamps MMDDhhmm[[CC]YY][.ss]. Expected
+// values were worked out with Python's datetime.
+#include <gtest/gtest.h>
+
+#include <time.h>
+
+#include "datetime/compact_time.h"
+#include "datetime/zone_scope.h"
+#include "support/capture.h"
+#include "tessel.h"
+
+namespace {
+
+using tessel_test::ZoneScope;
+
+struct CompactCase {
+  const char* text;
+  int32_t want;
+};
+
+constexpr CompactCase kUtcCases[] = {
+    {"0102030495", 789015840},        // 1995-01-02 03:04
+    {"0102030469", -31438560},        // 69 is 1969
+    {"0102030437", 2114478240},       // 37 is 2037
+    {"010203041995.30", 789015870},   // with seconds
+    {"0101000024.61", 1704067261},    // 61 seconds normalise to 00:01:01
+    {"023100002023", 1677801600},     // 31 February is 3 March
+    {"023100002024", 1709337600},     // or 2 March in a leap year
+};
+
+TEST(Posixtime, ConvertsTimestampsInUtc) {
+  ZoneScope zone("UTC0");
+  for (const auto& c : kUtcCases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(posixtime(c.text), c.want);
+  }
+}
+
+TEST(Posixtime, LocalTimeDecidesDaylightSaving) {
+  ZoneScope zone("America/New_York");
+  EXPECT_EQ(posixtime("070412002024"), 1720108800);  // 12:00 EDT is 16:00 UTC
+  EXPECT_EQ(posixtime("010212002024"), 1704214800);  // 12:00 EST is 17:00 UTC
+  struct tm* tm = posixtm("070412002024");
+  ASSERT_NE(tm, nullptr);
+  EXPECT_EQ(tm->tm_isdst, 1);
+}
+
+TEST(Posixtime, WithoutAYearUsesTheCurrentLocalYear) {
+  ZoneScope zone("UTC0");
+  time_t now = time(nullptr);
+  struct tm today;
+  gmtime_r(&now, &today);
+  struct tm* tm = posixtm("01020304");
+  ASSERT_NE(tm, nullptr);
+  EXPECT_EQ(tm->tm_year, today.tm_year);
+  EXPECT_EQ(tm->tm_mon, 0);
+  EXPECT_EQ(tm->tm_mday, 2);
+  EXPECT_EQ(tm->tm_hour, 3);
+  EXPECT_EQ(tm->tm_min, 4);
+  EXPECT_EQ(tm->tm_sec, 0);
+}
+
+TEST(Posixtime, PosixtmGivesTheNormalisedRecord) {
+  ZoneScope zone("UTC0");
+  struct tm* tm = posixtm("023100002023");
+  ASSERT_NE(tm, nullptr);
+  EXPECT_EQ(tm->tm_mon, 2);
+  EXPECT_EQ(tm->tm_mday, 3);
+  EXPECT_EQ(tm->tm_wday, 5);   // 2023-03-03 was a Friday
+  EXPECT_EQ(tm->tm_yday, 61);
+  EXPECT_EQ(posixtm("13010000"), nullptr);
+}
+
+constexpr const char* kInvalidTimestamps[] = {
+    "", "01020304.5", "01020304.", "0102030", "01020304199", "0102030419951",
+    "01020304.123", "0102030495.", ".30",
+    "13010000", "00010000", "01320000", "01000000", "01012400", "01010060", "01010000.62",
+    " 01020304", "01020304 ", "0102 0304", "0102030a", "+1020304", "\xff",
+    "010203041899",  // a four-digit year below 1900
+    "0102030468",    // 2068 does not fit 32 bits
+    "0201000038",    // nor does February 2038
+};
+
+TEST(Posixtime, RejectsInvalidTimestampsAndPrintsNothing) {
+  ZoneScope zone("UTC0");
+  tessel_test::CaptureFd out(1), err(2);
+  for (const char* text : kInvalidTimestamps) {
+    SCOPED_TRACE(text);
+    EXPECT_EQ(posixtime(text), -1);
+  }
+  EXPECT_EQ(out.text(), "");
+  EXPECT_EQ(err.text(), "");
+}
+
+// The year check is the grammar's own: 1899 is rejected by the parser,
+// while 1900 is accepted there and fails only in the conversion.
+TEST(Posixtime, ParserRejectsYearsBefore1900) {
+  compact_position = "010203041899";
+  EXPECT_EQ(posixtime_zzparse(), 1);
+  compact_position = "010203041900";
+  EXPECT_EQ(posixtime_zzparse(), 0);
+}
+
+}  // namespace

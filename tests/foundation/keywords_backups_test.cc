@@ -1,0 +1,265 @@
+#include <dirent.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "lib/files/directory_calls.h"
+#include "support/capture.h"
+#include "support/scratch_dir.h"
+#include "tessel.h"
+
+using tessel_test::CaptureFd;
+using tessel_test::ScratchDir;
+
+namespace {
+
+const char* const kVersionWords[] = {"never", "simple", "nil", "existing", "t", "numbered", nullptr};
+
+TEST(Argmatch, AcceptsExactWordsAndUniqueAbbreviations) {
+  const char* const on_only[] = {"on", "only", nullptr};
+  const char* const same_result[] = {"yes", "yeah", nullptr};
+  const char* const exact_later[] = {"abc", "ab", nullptr};
+  struct {
+    const char* word;
+    const char* const* keywords;
+    int want;
+  } cases[] = {
+      {"sim", kVersionWords, 1},   {"ex", kVersionWords, 3},
+      {"t", kVersionWords, 4},     {"n", kVersionWords, -2},  // never, nil, numbered
+      {"x", kVersionWords, -1},    {"never", kVersionWords, 0},
+      {"nevers", kVersionWords, -1},
+      {"", kVersionWords, -2},     // a prefix of every keyword
+      {"o", on_only, -2},          {"on", on_only, 0},  // exact beats a longer keyword
+      {"ye", same_result, -2},     // ambiguous even if both meant the same
+      {"ab", exact_later, 1},      {"a", exact_later, -2},
+      {"NEVER", kVersionWords, -1},  // case counts
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.word);
+    EXPECT_EQ(argmatch(c.word, c.keywords), c.want);
+  }
+}
+
+TEST(InvalidArg, ReportsInvalidOrAmbiguousWithKindAndWord) {
+  set_program_name("prog");
+  CaptureFd err(2);
+  invalid_arg("size", "x", -1);
+  invalid_arg("colour", "re", -2);
+  EXPECT_EQ(err.text(), "prog: invalid size `x'\nprog: ambiguous colour `re'\n");
+}
+
+TEST(GetVersion, GivesTheTypeOfTheKeyword) {
+  struct {
+    const char* keyword;
+    int want;
+  } cases[] = {
+      {nullptr, 2}, {"", 2},  {"numbered", 3}, {"never", 1}, {"nil", 2},
+      {"t", 3},     {"s", 1}, {"exi", 2},      {"nu", 3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.keyword ? c.keyword : "(null)");
+    EXPECT_EQ(get_version(c.keyword), c.want);
+  }
+}
+
+TEST(GetVersionDeathTest, AnInvalidOrAmbiguousKeywordEndsWithStatusOne) {
+  EXPECT_EXIT(
+      {
+        set_program_name("prog");
+        get_version("bogus");
+      },
+      ::testing::ExitedWithCode(1), "^prog: invalid version control type `bogus'\n$");
+  EXPECT_EXIT(
+      {
+        set_program_name("prog");
+        get_version("n");
+      },
+      ::testing::ExitedWithCode(1), "^prog: ambiguous version control type `n'\n$");
+}
+
+// backup_type and simple_backup_suffix are the process's: each test puts
+// them back.
+class BackupName : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    backup_type = 0;
+    simple_backup_suffix = "~";
+  }
+  void make(const std::vector<std::string>& names) {
+    for (const auto& name : names) {
+      int fd = open(scratch.path(name).c_str(), O_WRONLY | O_CREAT, 0644);
+      ASSERT_GE(fd, 0) << name;
+      close(fd);
+    }
+  }
+  // The backup name of scratch/file, as a name inside scratch.
+  std::string backup_of_file() {
+    char* name = find_backup_file_name(scratch.path("file").c_str());
+    if (name == nullptr) return "(null)";
+    std::string text = name;
+    free(name);
+    std::string dir = scratch.path() + "/";
+    return text.compare(0, dir.size(), dir) == 0 ? text.substr(dir.size()) : text;
+  }
+  ScratchDir scratch;
+};
+
+TEST_F(BackupName, FollowsTheTypeAndTheHighestNumberedBackup) {
+  struct {
+    int type;
+    std::vector<std::string> present;
+    const char* want;
+  } cases[] = {
+      {3, {"file", "file.~1~", "file.~7~", "file.~x~"}, "file.~8~"},
+      {3, {"file"}, "file.~1~"},
+      {0, {"file.~4~"}, "file.~5~"},  // the initial value numbers too
+      {7, {}, "file.~1~"},
+      {2, {"file"}, "file~"},
+      {2, {"file.~2~"}, "file.~3~"},
+      {1, {"file.~2~"}, "file~"},
+      {3, {"file.~007~"}, "file.~8~"},
+      // No closing "~", something after it, no digits, a sign, another
+      // file's backup, other case: none counts.
+      {3, {"file.~3", "file.~3~x", "file.~~", "file.~-4~", "xfile.~9~", "FILE.~9~", "file.~ 5~"},
+       "file.~1~"},
+      {2, {"file.~3", "file.~~"}, "file~"},
+      // Past 32 bits the numbers go on; beyond 18 digits they are not counted.
+      {3, {"file.~2147483647~"}, "file.~2147483648~"},
+      {3, {"file.~4~", "file.~99999999999999999999~"}, "file.~5~"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.want);
+    std::filesystem::remove_all(scratch.path());
+    std::filesystem::create_directory(scratch.path());
+    make(c.present);
+    backup_type = c.type;
+    EXPECT_EQ(backup_of_file(), c.want);
+  }
+}
+
+TEST_F(BackupName, SimpleNamesUseTheCurrentSuffix) {
+  simple_backup_suffix = ".bak";
+  backup_type = 1;
+  EXPECT_EQ(backup_of_file(), "file.bak");
+  backup_type = 2;
+  EXPECT_EQ(backup_of_file(), "file.bak");
+}
+
+TEST_F(BackupName, AnUnreadableDirectoryOnlyMeansNoNumberedBackups) {
+  backup_type = 3;
+  std::string missing = scratch.path("missing/file");
+  char* name = find_backup_file_name(missing.c_str());
+  ASSERT_NE(name, nullptr);
+  EXPECT_EQ(std::string(name), missing + ".~1~");
+  free(name);
+}
+
+// Fails the directory's close, or every allocation, and otherwise works.
+bool close_fails, malloc_fails;
+int failing_closedir(DIR* dir) {
+  int result = closedir(dir);
+  if (!close_fails) return result;
+  errno = EIO;
+  return -1;
+}
+void* failing_malloc(size_t size) {
+  if (!malloc_fails) return malloc(size);
+  errno = ENOMEM;
+  return nullptr;
+}
+
+TEST_F(BackupName, AFailedCloseForgetsTheNumbersAndNoMemoryGivesNull) {
+  DirectoryCalls table = files_directory_calls();
+  table.closedir = failing_closedir;
+  table.malloc = failing_malloc;
+  const DirectoryCalls* old = files_install_directory_calls(&table);
+  make({"file.~5~"});
+
+  close_fails = true;
+  malloc_fails = false;
+  backup_type = 3;
+  EXPECT_EQ(backup_of_file(), "file.~1~");
+
+  close_fails = false;
+  malloc_fails = true;
+  for (int type : {1, 2, 3}) {
+    SCOPED_TRACE(type);
+    backup_type = type;
+    errno = 0;
+    EXPECT_EQ(backup_of_file(), "(null)");
+    EXPECT_EQ(errno, ENOMEM);
+  }
+  files_install_directory_calls(old);
+}
+
+// What a program's usage procedure does: say so and end the process, or
+// (the misbehaving kind) return.
+void usage_exits(int status) {
+  printf("usage %d\n", status);
+  exit(3);
+}
+void usage_returns(int status) { printf("usage %d\n", status); }
+
+// Runs parse_long_options on {"prog", WORD} in a child whose standard output
+// goes to the standard error that the death test reads.
+void parse_in_child(const char* word, void (*usage)(int)) {
+  dup2(2, 1);
+  char prog[] = "prog";
+  std::string copy = word;
+  char* argv[] = {prog, copy.data(), nullptr};
+  parse_long_options(2, argv, "cmd", "1.0", usage);
+  fflush(stdout);
+  _exit(9);  // returned
+}
+
+TEST(ParseLongOptionsDeathTest, VersionPrintsAndHelpCallsUsage) {
+  EXPECT_EXIT(parse_in_child("--version", usage_exits), ::testing::ExitedWithCode(0),
+              "^cmd - 1\\.0\n$");
+  EXPECT_EXIT(parse_in_child("--v", usage_exits), ::testing::ExitedWithCode(0), "^cmd - 1\\.0\n$");
+  EXPECT_EXIT(parse_in_child("--help", usage_exits), ::testing::ExitedWithCode(3), "^usage 0\n$");
+  EXPECT_EXIT(parse_in_child("--he", usage_exits), ::testing::ExitedWithCode(3), "^usage 0\n$");
+  EXPECT_EXIT(parse_in_child("--help", usage_returns), ::testing::ExitedWithCode(0),
+              "^usage 0\ncmd - 1\\.0\n$");
+}
+
+TEST(ParseLongOptions, AnythingElseReturnsQuietlyWithTheScanStateAsItWas) {
+  struct {
+    std::vector<std::string> words;
+  } cases[] = {
+      {{"prog", "--version", "x"}}, {{"prog", "-v"}}, {{"prog", "-h"}}, {{"prog", "--bogus"}},
+      {{"prog", "x"}},              {{"prog", "--"}}, {{"prog"}},       {{"prog", "--help=x"}},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.words[1 % c.words.size()]);
+    std::vector<char*> argv;
+    for (auto& w : c.words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    optind = 0;
+    opterr = 5;
+    CaptureFd out(1), err(2);
+    parse_long_options(static_cast<int>(c.words.size()), argv.data(), "cmd", "1.0",
+                       usage_exits);
+    EXPECT_EQ(optind, 0);
+    EXPECT_EQ(opterr, 5);
+    EXPECT_EQ(out.text(), "");
+    EXPECT_EQ(err.text(), "");
+  }
+  opterr = 1;
+}
+
+TEST(ParseLongOptions, TheProgramsOwnScanStartsAfreshAfterwards) {
+  char prog[] = "prog", v[] = "-v";
+  char* argv[] = {prog, v, nullptr};
+  optind = 0;
+  parse_long_options(2, argv, "cmd", "1.0", usage_exits);
+  EXPECT_EQ(getopt(2, argv, "v"), 'v');
+  EXPECT_EQ(getopt(2, argv, "v"), -1);
+  EXPECT_EQ(optind, 2);
+}
+
+}  // namespace

@@ -1,0 +1,91 @@
+// The attribute word and its letter view, on files of a scratch directory.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <time.h>
+
+#include <fstream>
+#include <string>
+
+#include "tests/os2/os2_fake.h"
+#include "tests/support/scratch_dir.h"
+#include "tessel.h"
+
+namespace {
+
+using tessel_test::FailNth;
+using tessel_test::Os2Call;
+using tessel_test::ScratchDir;
+
+TEST(Modestring, ShowsArchivedHiddenSystem) {
+  struct Case {
+    uint32_t mode;
+    const char* view;
+  } cases[] = {{0, "---"},    {0x27, "ahs"}, {0x10, "---"}, {0x01, "---"},
+               {0x20, "a--"}, {0x02, "-h-"}, {0x04, "--s"}, {0xFFFFFFFF, "ahs"}};
+  for (const auto& c : cases) EXPECT_STREQ(modestring(c.mode), c.view) << c.mode;
+}
+
+TEST(Modestring, EveryCallOverwritesTheSameView) {
+  char* first = modestring(0x20);
+  char* second = modestring(0x04);
+  EXPECT_EQ(first, second);
+  EXPECT_STREQ(first, "--s");
+}
+
+TEST(FileMode, MissingPathFailsWithoutWriting) {
+  ScratchDir dir;
+  FailNth log({}, 0, 0);
+  EXPECT_EQ(getfmode(dir.path("missing").c_str()), 0xFFFFFFFFu);
+  EXPECT_EQ(setfmode(dir.path("missing").c_str(), 0x20), -1);
+  EXPECT_EQ(log.log(), "DosQueryPathInfo\nDosQueryPathInfo\n");
+}
+
+TEST(FileMode, FailedWriteIsReported) {
+  ScratchDir dir;
+  std::ofstream(dir.path("f")) << "x";
+  FailNth fault({Os2Call::DosSetPathInfo}, 1, 5);
+  EXPECT_EQ(setfmode(dir.path("f").c_str(), 0x20), -1);
+  EXPECT_TRUE(fault.fired());
+}
+
+TEST(FileMode, ReadOnlyFromTheOwnerWriteBitAndDatesKept) {
+  ScratchDir dir;
+  std::string f = dir.path("f");
+  std::ofstream(f) << "x";
+  chmod(f.c_str(), 0664);
+  struct timespec times[2] = {{981173106, 0}, {981173106, 0}};  // 2001-02-03 04:05:06 UTC
+  ASSERT_EQ(utimensat(AT_FDCWD, f.c_str(), times, 0), 0);
+  uint32_t mode = getfmode(f.c_str());
+  EXPECT_EQ(mode & 0x11, 0u);
+  ASSERT_EQ(setfmode(f.c_str(), mode | 0x01), 0);
+  struct stat st;
+  ASSERT_EQ(stat(f.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0444u);
+  EXPECT_EQ(st.st_mtime, 981173106);
+  EXPECT_EQ(st.st_atime, 981173106);
+  EXPECT_EQ(getfmode(f.c_str()) & 0x01, 0x01u);
+  ASSERT_EQ(setfmode(f.c_str(), mode), 0);  // clearing it restores owner write
+  ASSERT_EQ(stat(f.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0644u);
+  EXPECT_EQ(getfmode(dir.path().c_str()) & 0x10, 0x10u);
+}
+
+TEST(FileMode, HiddenSystemArchivedAreKeptBesideTheFile) {
+  ScratchDir dir;
+  std::string f = dir.path("f");
+  std::ofstream(f) << "x";
+  if (setxattr(f.c_str(), "user.probe", "1", 1, 0) != 0)
+    GTEST_SKIP() << "the temporary directory's file system has no user xattrs";
+  ASSERT_EQ(setfmode(f.c_str(), 0x27), 0);
+  EXPECT_EQ(getfmode(f.c_str()), 0x27u);
+  EXPECT_STREQ(modestring(getfmode(f.c_str())), "ahs");
+  char text[16] = {};
+  ASSERT_GT(getxattr(f.c_str(), "user.DOSATTRIB", text, sizeof text - 1), 0);
+  EXPECT_STREQ(text, "0x26");
+  ASSERT_EQ(setfmode(f.c_str(), 0x12), 0);  // the directory bit comes from the file
+  EXPECT_EQ(getfmode(f.c_str()), 0x02u);
+}
+
+}  // namespace

@@ -1,0 +1,173 @@
+// The time formatter: every directive of the date program's list, the
+// padding modifiers, %s for local and UTC records, and the size contract.
+#include <errno.h>
+#include <stdlib.h>
+#include <time.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "quillet/quillet.h"
+
+namespace {
+
+// Sunday 2021-03-07 04:05:06 UTC: single digits in every numeric field, so
+// that padding shows. 1615089906 and the week numbers were worked out by
+// hand (1 January 2021 was a Friday) and checked with Python's datetime.
+struct tm sunday_in_march() {
+  struct tm tm = {};
+  tm.tm_year = 121;
+  tm.tm_mon = 2;
+  tm.tm_mday = 7;
+  tm.tm_hour = 4;
+  tm.tm_min = 5;
+  tm.tm_sec = 6;
+  tm.tm_wday = 0;
+  tm.tm_yday = 65;
+  tm.tm_gmtoff = 0;
+  tm.tm_zone = "XYZ";
+  return tm;
+}
+
+std::string format(const char* fmt, const struct tm& tm) {
+  char out[512];
+  size_t n = quillet_format_time(out, sizeof out, fmt, &tm);
+  EXPECT_EQ(n, strlen(out)) << fmt;
+  return std::string(out, n);
+}
+
+struct DirectiveCase {
+  const char* format;
+  const char* want;
+};
+
+// The C locale's names and layouts (the test never calls setlocale).
+constexpr DirectiveCase kDirectives[] = {
+    {"%%", "%"},         {"%a", "Sun"},         {"%A", "Sunday"},
+    {"%b", "Mar"},       {"%B", "March"},       {"%c", "Sun Mar  7 04:05:06 2021"},
+    {"%d", "07"},        {"%D", "03/07/21"},    {"%e", " 7"},
+    {"%h", "Mar"},       {"%H", "04"},          {"%I", "04"},
+    {"%j", "066"},       {"%k", " 4"},          {"%l", " 4"},
+    {"%m", "03"},        {"%M", "05"},          {"%n", "\n"},
+    {"%p", "AM"},        {"%r", "04:05:06 AM"}, {"%s", "1615089906"},
+    {"%S", "06"},        {"%t", "\t"},          {"%T", "04:05:06"},
+    {"%U", "10"},        {"%w", "0"},           {"%W", "09"},
+    {"%x", "03/07/21"},  {"%X", "04:05:06"},    {"%y", "21"},
+    {"%Y", "2021"},      {"%Z", "XYZ"},
+    {"%a %b %e %H:%M:%S %Z %Y", "Sun Mar  7 04:05:06 XYZ 2021"},
+    {"at %H%%", "at 04%"},
+    {"%F %z", "2021-03-07 +0000"},  // beyond the list: strftime's meaning
+    {"50%", "50%"},                 // a lone '%' at the end stands for itself
+    {"%_", "%_"},
+};
+
+TEST(FormatTime, ExpandsEveryListedDirective) {
+  struct tm tm = sunday_in_march();
+  for (const auto& c : kDirectives) EXPECT_EQ(format(c.format, tm), c.want) << c.format;
+}
+
+TEST(FormatTime, AfternoonAndMidnightHoursOnTheTwelveHourClock) {
+  struct tm tm = sunday_in_march();
+  tm.tm_hour = 0;
+  EXPECT_EQ(format("%I %l %p", tm), "12 12 AM");
+  tm.tm_hour = 12;
+  EXPECT_EQ(format("%I %l %p", tm), "12 12 PM");
+  tm.tm_hour = 23;
+  EXPECT_EQ(format("%I %l %p %k", tm), "11 11 PM 23");
+}
+
+constexpr DirectiveCase kModifiers[] = {
+    {"%-d", "7"},   {"%_d", " 7"},  {"%-e", "7"},     {"%_e", " 7"},  {"%-H", "4"},
+    {"%_H", " 4"},  {"%-I", "4"},   {"%-j", "66"},    {"%_j", " 66"}, {"%-k", "4"},
+    {"%-l", "4"},   {"%-m", "3"},   {"%_m", " 3"},    {"%-M", "5"},   {"%_S", " 6"},
+    {"%-U", "10"},  {"%-W", "9"},   {"%_W", " 9"},    {"%-y", "21"},  {"%-Y", "2021"},
+    {"%-s", "1615089906"},
+    {"%-a", "Sun"},  // not numeric: the modifier changes nothing
+};
+
+TEST(FormatTime, HyphenDropsAndUnderscoreSpacesThePadding) {
+  struct tm tm = sunday_in_march();
+  for (const auto& c : kModifiers) EXPECT_EQ(format(c.format, tm), c.want) << c.format;
+}
+
+// %s is the true count of seconds whatever zone the record was made in.
+TEST(FormatTime, SecondsSinceTheEpochForLocalAndUtcRecords) {
+  const char* zones[] = {"UTC0", "JST-9", "EST5EDT,M3.2.0,M11.1.0", "Europe/Berlin"};
+  // 1622580824 is 2021-06-01 20:53:44 UTC (summer time in the north);
+  // INT32_MIN is 1901-12-13 20:45:52 UTC.
+  for (time_t t : {time_t{1622580824}, time_t{1615089906}, time_t{0}, time_t{-2147483648LL},
+                   time_t{2147483647}}) {
+    for (const char* zone : zones) {
+      setenv("TZ", zone, 1);
+      tzset();
+      struct tm local, utc;
+      ASSERT_NE(localtime_r(&t, &local), nullptr);
+      ASSERT_NE(gmtime_r(&t, &utc), nullptr);
+      std::string want = std::to_string(static_cast<long long>(t));
+      EXPECT_EQ(format("%s", local), want) << zone;
+      EXPECT_EQ(format("%s", utc), want) << zone;
+    }
+  }
+  unsetenv("TZ");
+  tzset();
+}
+
+TEST(FormatTime, NegativeSecondsKeepTheirSignWithEveryModifier) {
+  time_t t = -2147483648LL;
+  struct tm utc;
+  gmtime_r(&t, &utc);
+  EXPECT_EQ(format("%s|%-s|%_s", utc), "-2147483648|-2147483648|-2147483648");
+  EXPECT_EQ(format("%Y-%m-%d %H:%M:%S %y", utc), "1901-12-13 20:45:52 01");
+}
+
+TEST(FormatTime, ReturnsZeroWithErangeWhenTheExpansionDoesNotFit) {
+  struct tm tm = sunday_in_march();
+  const char* fmt = "%Y-%m-%d";  // 10 characters
+  char out[16];
+  errno = 0;
+  EXPECT_EQ(quillet_format_time(out, 11, fmt, &tm), 10u);
+  EXPECT_STREQ(out, "2021-03-07");
+  EXPECT_EQ(errno, 0);
+  for (size_t size : {0, 1, 5, 10}) {
+    errno = 0;
+    EXPECT_EQ(quillet_format_time(out, size, fmt, &tm), 0u) << size;
+    EXPECT_EQ(errno, ERANGE) << size;
+  }
+  // Text outside directives counts the same.
+  errno = 0;
+  EXPECT_EQ(quillet_format_time(out, 3, "abc", &tm), 0u);
+  EXPECT_EQ(errno, ERANGE);
+}
+
+TEST(FormatTime, AnEmptyExpansionIsZeroWithoutErange) {
+  struct tm tm = sunday_in_march();
+  char out[8] = "junk";
+  for (const char* zone : {"", static_cast<const char*>(nullptr)}) {
+    tm.tm_zone = zone;
+    errno = 0;
+    EXPECT_EQ(quillet_format_time(out, sizeof out, "%Z", &tm), 0u);
+    EXPECT_EQ(errno, 0);
+    EXPECT_STREQ(out, "");
+  }
+  errno = 0;
+  EXPECT_EQ(quillet_format_time(out, 1, "", &tm), 0u);
+  EXPECT_EQ(errno, 0);
+}
+
+TEST(FormatTime, LongExpansionsAreWrittenWhole) {
+  struct tm tm = sunday_in_march();
+  std::string fmt, want;
+  for (int i = 0; i < 100; ++i) {
+    fmt += "%A %B|";
+    want += "Sunday March|";
+  }
+  std::string out(want.size() + 1, '\0');
+  EXPECT_EQ(quillet_format_time(out.data(), out.size(), fmt.c_str(), &tm), want.size());
+  EXPECT_EQ(out.c_str(), want);
+  errno = 0;
+  EXPECT_EQ(quillet_format_time(out.data(), want.size(), fmt.c_str(), &tm), 0u);
+  EXPECT_EQ(errno, ERANGE);
+}
+
+}  // namespace

@@ -1,7 +1,7 @@
 // Owner specifications and the user and group look-ups. There is no user or
 // group database: every id is 0 and every name a fixed word, and the names in
 // a specification are handed back as written, never looked up or checked.
-#include "lib/foundation/owner_spec.h"
+#include "lib/foundation/foundation_internal.h"
 
 #include <stdlib.h>
 #include <string.h>

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "lib/foundation/owner_spec.h"
+#include "lib/foundation/foundation_internal.h"
 #include "tessel.h"
 
 namespace {

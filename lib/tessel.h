@@ -18,7 +18,8 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <time.h>
-#include <getopt.h> /* struct option, the long-option record */
+#include <getopt.h>  /* struct option, the long-option record */
+#include <fnmatch.h> /* the FNM_ flags that fnmatch shares with glibc */
 
 #define TESSEL_API __attribute__((visibility("default")))
 
@@ -118,7 +119,26 @@ TESSEL_API char *find_backup_file_name(const char *file_name);
 TESSEL_API void parse_long_options(int argc, char **argv, const char *command,
                                    const char *version, void (*usage)(int));
 
-/* ==== Owner specification =============================================== */
+/* ==== Owner specification ===============================================
+ * There is no user or group database: every id these functions give is 0
+ * and every name a fixed word. Names are never looked up or checked.      */
+
+/* Split SPEC: "USER", "USER:GROUP", "USER.GROUP" (the first ':' wins over
+   any '.'), "USER:", ":GROUP" or ".GROUP". A user part sets *UID and *GID
+   to 0 and *USERNAME to a new copy of it; a group part sets *GID to 0 and
+   *GROUPNAME to a new copy; an absent part leaves its name NULL and the ids
+   as they were. NULL on success, else a constant text: "can not omit both
+   user and group" or "virtual memory exhausted" (both names then NULL).   */
+TESSEL_API const char *parse_user_spec(const char *spec, uid_t *uid, gid_t *gid,
+                                       char **username, char **groupname);
+/* "user", whatever UID.                                                    */
+TESSEL_API const char *getuser(uid_t uid);
+/* A library variable holding user id 0, whatever NAME; never NULL.         */
+TESSEL_API uid_t *getuidbyname(const char *name);
+/* "group", whatever GID.                                                   */
+TESSEL_API const char *getgroup(gid_t gid);
+/* A library variable holding group id 0, whatever NAME; never NULL.        */
+TESSEL_API gid_t *getgidbyname(const char *name);
 
 /* ==== Object stacks =====================================================
  * Objects are laid end to end in chunks from the caller's obtain callback;
@@ -366,9 +386,48 @@ TESSEL_API struct tm *posixtm(const char *text);
    Only posixtime sets up the state it reads.                               */
 TESSEL_API int posixtime_zzparse(void);
 
-/* ==== Wildcards ========================================================= */
+/* ==== Wildcards =========================================================
+ * fnmatch has glibc's prototype and <fnmatch.h> flags: FNM_PATHNAME 1,
+ * FNM_NOESCAPE 2, FNM_PERIOD 4, and the result FNM_NOMATCH 1. The two
+ * further flags have the values of glibc's FNM_LEADING_DIR and
+ * FNM_CASEFOLD, so either name may be used. Letters always compare
+ * without regard to case; other flag bits (glibc's extended patterns among
+ * them) are ignored. No state: re-entrant. The cost grows at most with the
+ * product of the two lengths, whatever the number of stars.              */
+#if FNM_PATHNAME != 1 || FNM_NOESCAPE != 2 || FNM_PERIOD != 4 || FNM_NOMATCH != 1
+#error "<fnmatch.h> gives the FNM_ flags other values than libtessel's"
+#endif
+/* Also match when the pattern is used up and STRING goes on with '/'.      */
+#define FNM_PREFIX_DIR 8
+/* Compare without regard to case: always in force.                         */
+#define FNM_FOLD_CASE 16
+/* 0 when STRING matches PATTERN, else FNM_NOMATCH; there is no error.     */
+TESSEL_API int fnmatch(const char *pattern, const char *string, int flags);
 
-/* ==== Numbers =========================================================== */
+/* ==== Numbers ===========================================================
+ * xstrtol and xstrtoul read a number from TEXT as strtol does (BASE 0 or
+ * 2..36) into 32 bits, then at most one suffix letter that VALID_SUFFIXES
+ * lists: 'b' times 512, 'k' and 'B' times 1024, 'm' times 1048576, 'w'
+ * times 2, 'c' times 1. With VALID_SUFFIXES NULL the number must end TEXT;
+ * otherwise a character that is not listed ends the number and is left for
+ * the caller. *END (END may be NULL) receives the position after what was
+ * used. *RESULT is written only with STRTOL_OK. Nothing is printed.      */
+typedef enum strtol_status {
+  STRTOL_OK = 0,         /* converted and stored                           */
+  STRTOL_INVALID = 1,    /* no number at the start of TEXT                 */
+  STRTOL_BAD_SUFFIX = 2, /* text after the number where none may follow,
+                            or a listed letter that has no multiplier      */
+  STRTOL_OVERFLOW = 3    /* the number, or its product with the suffix,
+                            does not fit; or the conversion set errno
+                            (a BASE out of range, for one)                 */
+} strtol_status;
+/* A signed 32-bit value.                                                   */
+TESSEL_API strtol_status xstrtol(const char *text, char **end, int base, int32_t *result,
+                                 const char *valid_suffixes);
+/* An unsigned 32-bit value; "-N" is N negated modulo 2^32 ("-1" gives
+   4294967295) and overflows only when N does not fit.                      */
+TESSEL_API strtol_status xstrtoul(const char *text, char **end, int base, uint32_t *result,
+                                  const char *valid_suffixes);
 
 /* ==== Extended attributes ===============================================
  * An attribute list block is the old platform's FEA2LIST, passed through

@@ -4,4 +4,5 @@ target_sources(tessel_objs PRIVATE
   lib/foundation/getopt.cc
   lib/foundation/keywords_backups.cc
   lib/foundation/obstack.cc
+  lib/foundation/owner_spec.cc
   lib/foundation/path_spelling.cc)

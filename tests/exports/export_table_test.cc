@@ -11,14 +11,6 @@
 
 namespace {
 
-// Exports whose family is not built yet; each family removes its names.
-const std::set<std::string> kPending = {
-    // Owner specification
-    "parse_user_spec", "getgidbyname", "getgroup", "getuidbyname", "getuser",
-    // Wildcards, numbers
-    "fnmatch", "xstrtol", "xstrtoul",
-};
-
 std::map<std::string, int> read_export_table() {
   std::ifstream map(TESSEL_MAP_PATH);
   std::map<std::string, int> table;
@@ -38,7 +30,6 @@ TEST(ExportTable, OrdinalsAreUniqueAndLeaveOutNineAndFortyThreeAndFour) {
   for (int i = 1; i <= 90; ++i)
     if (i != 9 && i != 43 && i != 44) expected.insert(i);
   EXPECT_EQ(ordinals, expected);
-  for (auto& name : kPending) EXPECT_TRUE(table.count(name)) << name << " is not an export";
 }
 
 TEST(ExportTable, DynamicSymbolsAreExactlyTheBuiltExportsAtTessel1) {
@@ -60,8 +51,7 @@ TEST(ExportTable, DynamicSymbolsAreExactlyTheBuiltExportsAtTessel1) {
   ASSERT_EQ(pclose(nm), 0);
 
   std::set<std::string> expected;
-  for (auto& [name, ordinal] : read_export_table())
-    if (!kPending.count(name)) expected.insert(name);
+  for (auto& [name, ordinal] : read_export_table()) expected.insert(name);
   EXPECT_EQ(exported, expected);
 }
 

@@ -264,12 +264,14 @@ TESSEL_API int safe_read(int fd, void *buffer, int count);
    stream before anything was stored at offset 0.                            */
 TESSEL_API ssize_t getstr(char **line, size_t *size, FILE *stream, int terminator,
                           size_t offset);
-/* getstr up to a newline from offset 0.                                     */
-TESSEL_API ssize_t getline(char **__restrict line, size_t *__restrict size,
+/* getstr up to a newline from offset 0. (getline and getdelim are declared
+   without TESSEL_API: an optimised build may already have met glibc's
+   inline definitions, which an attribute may not follow.)                  */
+ssize_t getline(char **__restrict line, size_t *__restrict size,
                            FILE *__restrict stream);
 /* getstr up to TERMINATOR from offset 0.                                    */
-TESSEL_API ssize_t getdelim(char **__restrict line, size_t *__restrict size, int terminator,
-                            FILE *__restrict stream);
+ssize_t getdelim(char **__restrict line, size_t *__restrict size, int terminator,
+                 FILE *__restrict stream);
 /* Flush stderr and read one answer line from stdin: 1 when it starts with
    'y' or 'Y', else 0 (end of input included).                               */
 TESSEL_API int yesno(void);

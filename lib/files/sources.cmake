@@ -8,3 +8,6 @@ target_sources(tessel_objs PRIVATE
 # themselves.
 set_source_files_properties(lib/files/path_strings.cc lib/files/case_compare.cc
   PROPERTIES COMPILE_OPTIONS -fno-builtin)
+# Optimised builds see glibc's inline getline in <stdio.h>; this file defines
+# the function itself and must not meet that definition.
+set_source_files_properties(lib/files/streams.cc PROPERTIES COMPILE_DEFINITIONS __NO_INLINE__)

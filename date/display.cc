@@ -189,14 +189,16 @@ int convert_date_file(const char* name, const char* format) {
   }
   free(line);
 
-  if (reader.error() != 0) {
-    error(0, reader.error(), "%s", from_stdin ? "standard input" : name);
-    status = 1;
-  }
+  // Standard input is closed first: when that fails, its one diagnostic
+  // ends the process and covers the failed read too.
   if (from_stdin) {
     if (fclose(stdin) != 0) error(2, errno, "standard input");
   } else {
     close(fd);
+  }
+  if (reader.error() != 0) {
+    error(0, reader.error(), "%s", from_stdin ? "standard input" : name);
+    status = 1;
   }
   return status;
 }

@@ -26,6 +26,22 @@ bool is_leap_year(uint32_t year) {
   return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
 }
 
+// Two-digit years: 0-37 are 2000-2037, 38-99 are 1938-1999.
+uint32_t window_year(uint32_t year) {
+  if (year <= 37) return year + 2000;
+  if (year <= 99) return year + 1900;
+  return year;
+}
+
+// Days from 1970-01-01 to a date of the years 1969 to 2038, where every
+// fourth year is a leap year.
+int64_t days_since_1970(int64_t year, int64_t month, int64_t day) {
+  static const int kDaysBeforeMonth[12] = {0,   31,  59,  90,  120, 151,
+                                           181, 212, 243, 273, 304, 334};
+  return (day - 1) + kDaysBeforeMonth[month - 1] + (year % 4 == 0 && month > 2 ? 1 : 0) +
+         (year - 1970) * 365 + ((year - 1) / 4 - 1969 / 4);
+}
+
 void accumulate(int64_t* total, int64_t amount) {
   DateParseState& s = date_parse_state;
   if (s.relative_overflow) return;
@@ -56,7 +72,19 @@ bool relative_month(int64_t start, int64_t months, int64_t* delta) {
                     static_cast<uint32_t>(tm.tm_min), static_cast<uint32_t>(tm.tm_sec),
                     MERIDIAN_24, DST_MAYBE, &future))
     return false;
-  return dst_correct(tm, start, future, delta);
+  // FUTURE was read in the text's zone, which may lie half a day or more
+  // from the local one: the correction is the whole difference of wall-clock
+  // hours, days included, between the local date and hour aimed at and
+  // those of FUTURE.
+  struct tm future_tm;
+  if (!local_time(future, &future_tm)) return false;
+  int64_t aimed = days_since_1970(window_year(static_cast<uint32_t>(total / 12)), total % 12 + 1,
+                                  tm.tm_mday);
+  int64_t shown = days_since_1970(int64_t{future_tm.tm_year} + 1900, future_tm.tm_mon + 1,
+                                  future_tm.tm_mday);
+  int64_t hours = 24 * (aimed - shown) + tm.tm_hour - future_tm.tm_hour;
+  *delta = (future - start) + hours * 3600;
+  return true;
 }
 
 // The first such weekday on or after START's day, moved by whole weeks for
@@ -243,19 +271,14 @@ bool date_time_of_day_seconds(uint32_t hour, uint32_t minute, uint32_t second,
 bool date_convert(uint32_t month, uint32_t day, uint32_t year, uint32_t hour,
                   uint32_t minute, uint32_t second, int32_t meridian, int32_t dst_mode,
                   int64_t* value) {
-  static const int kDaysBeforeMonth[12] = {0,   31,  59,  90,  120, 151,
-                                           181, 212, 243, 273, 304, 334};
   static const uint32_t kMonthLengths[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  if (year <= 37) year += 2000;
-  else if (year <= 99) year += 1900;
+  year = window_year(year);
   bool leap = is_leap_year(year);
   if (year < 1970 || year > 2037 || month < 1 || month > 12) return false;
   uint32_t month_length = kMonthLengths[month - 1] + (leap && month == 2 ? 1 : 0);
   if (day < 1 || day > month_length) return false;
 
-  // Every fourth year from 1972 on is a leap year up to 2037.
-  int64_t days = (day - 1) + kDaysBeforeMonth[month - 1] + (leap && month > 2 ? 1 : 0) +
-                 (year - 1970) * 365 + ((year - 1) / 4 - 1969 / 4);
+  int64_t days = days_since_1970(year, month, day);
   int64_t tod;
   if (!date_time_of_day_seconds(hour, minute, second, meridian, &tod)) return false;
   int64_t v = days * kSecondsPerDay + date_parse_state.zone_minutes_west * int64_t{60} + tod;

@@ -283,9 +283,11 @@ int scan_options(int argc, char* const* argv_in, const char* optstring,
     if (int result = advance_to_option(argc, argv, longopts); result != 0) return result;
   }
 
-  // The whole element at optind decides, also when resuming inside a cluster.
-  const char* element = argv[optind];
-  if (longopts != nullptr &&
+  // The whole element at optind decides, also when resuming inside a cluster;
+  // a caller that moved optind to the count or past it mid-cluster gets the
+  // rest of the cluster as short options, with no element read beyond it.
+  const char* element = optind < argc ? argv[optind] : nullptr;
+  if (longopts != nullptr && element != nullptr &&
       (element[1] == '-' ||
        (long_only && (element[2] != '\0' || find_letter(letters, element[1]) == nullptr)))) {
     int result;

@@ -1,0 +1,40 @@
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <string>
+
+#include "support/capture.h"
+#include "tessel.h"
+
+using tessel_test::CaptureFd;
+
+namespace {
+
+const struct option kWords[] = {
+    {"alpha", no_argument, nullptr, 'A'},
+    {nullptr, 0, nullptr, 0},
+};
+
+// A caller that moves optind to the count (or past it) in the middle of a
+// cluster gets the rest of the cluster, and the scanner looks at no element
+// beyond the count to decide between long and short.
+TEST(GetoptAudit, ResumedClusterNeverReadsPastTheCount) {
+  unsetenv("POSIXLY_CORRECT");
+  for (int moved_to : {2, 3}) {
+    SCOPED_TRACE(moved_to);
+    std::string prog = "prog", cluster = "-ab", beyond = "--alpha";
+    // Element 3 lies outside the count of 2; were it looked at, "--alpha"
+    // would turn the rest of the cluster into a long option.
+    char* argv[] = {prog.data(), cluster.data(), nullptr, beyond.data(), nullptr};
+    CaptureFd err(2);
+    optind = 0;
+    opterr = 1;
+    EXPECT_EQ(getopt_long(2, argv, "ab", kWords, nullptr), 'a');
+    optind = moved_to;
+    EXPECT_EQ(getopt_long(2, argv, "ab", kWords, nullptr), 'b');
+    EXPECT_EQ(getopt_long(2, argv, "ab", kWords, nullptr), -1);
+    EXPECT_EQ(err.text(), "");
+  }
+}
+
+}  // namespace

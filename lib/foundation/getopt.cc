@@ -286,10 +286,13 @@ int scan_options(int argc, char* const* argv_in, const char* optstring,
   // The whole element at optind decides, also when resuming inside a cluster;
   // a caller that moved optind to the count or past it mid-cluster gets the
   // rest of the cluster as short options, with no element read beyond it.
-  const char* element = optind < argc ? argv[optind] : nullptr;
-  if (longopts != nullptr && element != nullptr &&
-      (element[1] == '-' ||
-       (long_only && (element[2] != '\0' || find_letter(letters, element[1]) == nullptr)))) {
+  // Characters an element lacks count as NUL and are never read.
+  const char* element = optind < argc ? argv[optind] : "";
+  char second = element[0] != '\0' ? element[1] : '\0';
+  bool more_than_two = second != '\0' && element[2] != '\0';
+  if (longopts != nullptr && optind < argc &&
+      (second == '-' ||
+       (long_only && (more_than_two || find_letter(letters, second) == nullptr)))) {
     int result;
     if (scan_long(argc, argv, longopts, longindex, long_only, letters, colon_first, &result) ==
         LongResult::handled)

@@ -139,6 +139,9 @@ int advance_to_option(int argc, char** argv, const struct option* longopts) {
 
 enum class LongResult { handled, try_short };
 
+// Whether ELEMENT begins with two dashes; an empty one is read no further.
+bool double_dash(const char* element) { return element[0] == '-' && element[1] == '-'; }
+
 LongResult scan_long(int argc, char** argv, const struct option* longopts, int* longindex,
                      bool long_only, const char* letters, bool colon_first, int* result) {
   char* name = scan.next_char;
@@ -182,7 +185,7 @@ LongResult scan_long(int argc, char** argv, const struct option* longopts, int* 
         optarg = name_end + 1;
       } else {
         if (opterr) {
-          if (element[1] == '-')
+          if (double_dash(element))
             fprintf(stderr, "%s: option `--%s' doesn't allow an argument\n", argv[0],
                     found->name);
           else
@@ -217,11 +220,11 @@ LongResult scan_long(int argc, char** argv, const struct option* longopts, int* 
 
   // Not a long option: with single-dash long options a known letter may
   // still start a cluster of short ones.
-  if (long_only && argv[optind][1] != '-' && find_letter(letters, *scan.next_char) != nullptr)
+  if (long_only && !double_dash(argv[optind]) && find_letter(letters, *scan.next_char) != nullptr)
     return LongResult::try_short;
 
   if (opterr) {
-    if (argv[optind][1] == '-')
+    if (double_dash(argv[optind]))
       fprintf(stderr, "%s: unrecognized option `--%s'\n", argv[0], scan.next_char);
     else
       fprintf(stderr, "%s: unrecognized option `%c%s'\n", argv[0], argv[optind][0],

@@ -39,23 +39,27 @@ TEST(GetoptAudit, ResumedClusterNeverReadsPastTheCount) {
 }
 
 // The same with single-dash long options and optind moved back onto a
-// one-character operand: deciding between long and short reads no byte past
+// one-character or empty operand: deciding between long and short reads no byte past
 // that element's NUL (the sanitizer build sees any such read).
 TEST(GetoptAudit, ResumedClusterReadsNoBytePastAShortElement) {
   unsetenv("POSIXLY_CORRECT");
-  std::string prog = "prog", cluster = "-ab";
-  char* tight = static_cast<char*>(malloc(2));  // "x" and its NUL, nothing more
-  memcpy(tight, "x", 2);
-  char* argv[] = {prog.data(), cluster.data(), tight, nullptr};
-  CaptureFd err(2);
-  optind = 0;
-  opterr = 1;
-  EXPECT_EQ(getopt_long_only(3, argv, "ab", kWords, nullptr), 'a');
-  optind = 2;
-  EXPECT_EQ(getopt_long_only(3, argv, "ab", kWords, nullptr), 'b');
-  EXPECT_EQ(optind, 3);
-  EXPECT_EQ(err.text(), "");
-  free(tight);
+  for (const char* text : {"x", ""}) {
+    SCOPED_TRACE(text);
+    std::string prog = "prog", cluster = "-ab";
+    size_t size = strlen(text) + 1;
+    char* tight = static_cast<char*>(malloc(size));  // the text and its NUL, nothing more
+    memcpy(tight, text, size);
+    char* argv[] = {prog.data(), cluster.data(), tight, nullptr};
+    CaptureFd err(2);
+    optind = 0;
+    opterr = 1;
+    EXPECT_EQ(getopt_long_only(3, argv, "ab", kWords, nullptr), 'a');
+    optind = 2;
+    EXPECT_EQ(getopt_long_only(3, argv, "ab", kWords, nullptr), 'b');
+    EXPECT_EQ(optind, 3);
+    EXPECT_EQ(err.text(), "");
+    free(tight);
+  }
 }
 
 }  // namespace

@@ -277,6 +277,8 @@ int scan_options(int argc, char* const* argv_in, const char* optstring,
   char** argv = const_cast<char**>(argv_in);
   optarg = nullptr;
   if (optind == 0) initialise(optstring);
+  // A negative index names no element: nothing before the vector is read.
+  if (optind < 0) return -1;
 
   const char* letters = optstring;
   if (*letters == '-' || *letters == '+') ++letters;

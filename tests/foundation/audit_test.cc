@@ -62,4 +62,24 @@ TEST(GetoptAudit, ResumedClusterReadsNoBytePastAShortElement) {
   }
 }
 
+// A negative optind names no element: the scan is over, and nothing before
+// the vector is read or moved.
+TEST(GetoptAudit, NegativeOptindEndsTheScanWithoutTouchingTheVector) {
+  unsetenv("POSIXLY_CORRECT");
+  std::string before = "-y", prog = "prog", x = "-x", a = "a";
+  // Element -1 of the vector is "-y", which must never be looked at.
+  char* storage[] = {before.data(), prog.data(), x.data(), a.data(), nullptr};
+  char** argv = storage + 1;
+  CaptureFd err(2);
+  optind = 0;
+  opterr = 1;
+  EXPECT_EQ(getopt(3, argv, "x"), 'x');
+  optind = -1;
+  EXPECT_EQ(getopt(3, argv, "x"), -1);
+  EXPECT_EQ(optind, -1);
+  EXPECT_EQ(storage[0], before.data());
+  EXPECT_EQ(argv[0], prog.data());
+  EXPECT_EQ(err.text(), "");
+}
+
 }  // namespace

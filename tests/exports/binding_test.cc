@@ -19,6 +19,10 @@ TEST(Binding, ProgramSeesTheScannerVariablesTheLibraryWrites) {
 // A process that has glibc loaded first and opens libtessel at run time: the
 // library's scanner keeps to its own variables.
 TEST(Binding, LateLoadedLibraryUsesItsOwnVariables) {
+#if defined(__SANITIZE_ADDRESS__)
+  // A sanitized library cannot be loaded late by an unsanitized interpreter.
+  GTEST_SKIP() << "the sanitizer runtime must come first in the process";
+#endif
   const std::string script =
       "import ctypes\n"
       "lib = ctypes.CDLL('" TESSEL_LIBRARY_PATH "')\n"

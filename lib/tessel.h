@@ -72,7 +72,8 @@ TESSEL_API void UnixFileName(char *name);
 /* Argument of the option just returned, or the operand in return-in-order
    mode; NULL otherwise.                                                     */
 TESSEL_API extern char *optarg;
-/* Index of the next element to scan; 0 (the initial value) starts a scan.   */
+/* Index of the next element to scan; 0 (the initial value) starts a scan,
+   and a negative one, or one at or past ARGC between elements, ends it.     */
 TESSEL_API extern int optind;
 /* Non-zero (the initial value 1): print diagnostics. Results never change.  */
 TESSEL_API extern int opterr;

@@ -139,6 +139,9 @@ int advance_to_option(int argc, char** argv, const struct option* longopts) {
 
 enum class LongResult { handled, try_short };
 
+// Whether ELEMENT begins with two dashes; an empty one is read no further.
+bool double_dash(const char* element) { return element[0] == '-' && element[1] == '-'; }
+
 LongResult scan_long(int argc, char** argv, const struct option* longopts, int* longindex,
                      bool long_only, const char* letters, bool colon_first, int* result) {
   char* name = scan.next_char;
@@ -182,7 +185,7 @@ LongResult scan_long(int argc, char** argv, const struct option* longopts, int* 
         optarg = name_end + 1;
       } else {
         if (opterr) {
-          if (element[1] == '-')
+          if (double_dash(element))
             fprintf(stderr, "%s: option `--%s' doesn't allow an argument\n", argv[0],
                     found->name);
           else
@@ -217,11 +220,11 @@ LongResult scan_long(int argc, char** argv, const struct option* longopts, int* 
 
   // Not a long option: with single-dash long options a known letter may
   // still start a cluster of short ones.
-  if (long_only && argv[optind][1] != '-' && find_letter(letters, *scan.next_char) != nullptr)
+  if (long_only && !double_dash(argv[optind]) && find_letter(letters, *scan.next_char) != nullptr)
     return LongResult::try_short;
 
   if (opterr) {
-    if (argv[optind][1] == '-')
+    if (double_dash(argv[optind]))
       fprintf(stderr, "%s: unrecognized option `--%s'\n", argv[0], scan.next_char);
     else
       fprintf(stderr, "%s: unrecognized option `%c%s'\n", argv[0], argv[optind][0],
@@ -274,6 +277,8 @@ int scan_options(int argc, char* const* argv_in, const char* optstring,
   char** argv = const_cast<char**>(argv_in);
   optarg = nullptr;
   if (optind == 0) initialise(optstring);
+  // A negative index names no element: nothing before the vector is read.
+  if (optind < 0) return -1;
 
   const char* letters = optstring;
   if (*letters == '-' || *letters == '+') ++letters;
@@ -283,11 +288,16 @@ int scan_options(int argc, char* const* argv_in, const char* optstring,
     if (int result = advance_to_option(argc, argv, longopts); result != 0) return result;
   }
 
-  // The whole element at optind decides, also when resuming inside a cluster.
-  const char* element = argv[optind];
-  if (longopts != nullptr &&
-      (element[1] == '-' ||
-       (long_only && (element[2] != '\0' || find_letter(letters, element[1]) == nullptr)))) {
+  // The whole element at optind decides, also when resuming inside a cluster;
+  // a caller that moved optind to the count or past it mid-cluster gets the
+  // rest of the cluster as short options, with no element read beyond it.
+  // Characters an element lacks count as NUL and are never read.
+  const char* element = optind < argc ? argv[optind] : "";
+  char second = element[0] != '\0' ? element[1] : '\0';
+  bool more_than_two = second != '\0' && element[2] != '\0';
+  if (longopts != nullptr && optind < argc &&
+      (second == '-' ||
+       (long_only && (more_than_two || find_letter(letters, second) == nullptr)))) {
     int result;
     if (scan_long(argc, argv, longopts, longindex, long_only, letters, colon_first, &result) ==
         LongResult::handled)

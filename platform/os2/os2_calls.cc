@@ -9,10 +9,27 @@
 
 namespace {
 
+// The old platform's calls answer through their return codes only and never
+// touch the C library's errno; the Linux calls beneath them do, so each one
+// gives the caller's errno back.
+template <auto Call>
+struct KeepErrno;
+template <typename... Args, uint32_t (*Call)(Args...)>
+struct KeepErrno<Call> {
+  static uint32_t call(Args... args) {
+    int saved = errno;
+    uint32_t rc = Call(args...);
+    errno = saved;
+    return rc;
+  }
+};
+
 const Os2Calls kLinuxCalls = {
-    os2l_DosOpen,          os2l_DosClose,       os2l_DosDevIOCtl,      os2l_DosPhysicalDisk,
-    os2l_DosQueryFSAttach, os2l_DosQueryFSInfo, os2l_DosQueryPathInfo, os2l_DosSetPathInfo,
-    os2l_DosEnumAttribute, os2l_DosMapCase,
+    KeepErrno<os2l_DosOpen>::call,          KeepErrno<os2l_DosClose>::call,
+    KeepErrno<os2l_DosDevIOCtl>::call,      KeepErrno<os2l_DosPhysicalDisk>::call,
+    KeepErrno<os2l_DosQueryFSAttach>::call, KeepErrno<os2l_DosQueryFSInfo>::call,
+    KeepErrno<os2l_DosQueryPathInfo>::call, KeepErrno<os2l_DosSetPathInfo>::call,
+    KeepErrno<os2l_DosEnumAttribute>::call, KeepErrno<os2l_DosMapCase>::call,
 };
 const Os2Calls* current = &kLinuxCalls;
 

@@ -39,6 +39,17 @@ struct Output {
     }
     out[len++] = c;
   }
+  // Two characters at once, as two calls of put(char) would leave them.
+  void put(char c1, char c2) {
+    if (full) return;
+    if (size - len <= 2) {
+      full = true;
+      return;
+    }
+    out[len] = c1;
+    out[len + 1] = c2;
+    len += 2;
+  }
 };
 
 // Days from 1970-01-01 to the given civil date of the proleptic Gregorian
@@ -72,12 +83,15 @@ void put_number(Output& o, int64_t value, int width, char pad, char flag) {
   if (flag == '-') width = 1;
   if (flag == '_') pad = ' ';
   if (value >= 0 && value < 100 && width == 2) {  // most fields
-    if (value >= 10) {
-      o.put(static_cast<char>('0' + value / 10));
-    } else {
-      o.put(pad);
-    }
-    o.put(static_cast<char>('0' + value % 10));
+    int v = static_cast<int>(value);
+    o.put(v >= 10 ? static_cast<char>('0' + v / 10) : pad, static_cast<char>('0' + v % 10));
+    return;
+  }
+  if (value >= 1000 && value <= 9999 && width <= 4) {  // years
+    int v = static_cast<int>(value);
+    char text[4] = {static_cast<char>('0' + v / 1000), static_cast<char>('0' + v / 100 % 10),
+                    static_cast<char>('0' + v / 10 % 10), static_cast<char>('0' + v % 10)};
+    o.put(text, 4);
     return;
   }
   char text[24];

@@ -141,8 +141,9 @@ void show_date(const char* format, int32_t when) {
       if (len != 0 || errno != ERANGE) break;
     }
   }
-  if ((len != 0 && fwrite(out, 1, len, stdout) != len) || putc('\n', stdout) == EOF)
-    note_stdout_failure();
+  // The newline takes the place of the expansion's NUL: one write a line.
+  out[len] = '\n';
+  if (fwrite(out, 1, len + 1, stdout) != len + 1) note_stdout_failure();
   free(grown);
 }
 

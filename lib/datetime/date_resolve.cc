@@ -5,6 +5,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <time.h>
+#include <unistd.h>
 
 #include "tessel.h"
 #include "datetime/date_parse.h"
@@ -197,6 +198,17 @@ int32_t numeric_zone(DateValue written) {
 
 uint32_t low_bits(DateValue value) { return static_cast<uint32_t>(value); }
 
+// The value of TZ, found as getenv would find it: the first entry of the
+// environment that starts with "TZ=". Testing two letters and the '=' at
+// once keeps the walk through a long environment short.
+const char* zone_variable() {
+  for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
+    const char* e = *entry;
+    if (e[0] == 'T' && e[1] == 'Z' && e[2] == '=') return e + 3;
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 // The reentrant conversions use the zone rules of the last set-up and never
@@ -207,7 +219,7 @@ uint32_t low_bits(DateValue value) { return static_cast<uint32_t>(value); }
 void date_zone_setup() {
   static bool known = false, was_set = false;
   static char last[256];
-  const char* tz = getenv("TZ");
+  const char* tz = zone_variable();
   if (known && (tz != nullptr) == was_set && (tz == nullptr || strcmp(tz, last) == 0)) return;
   tzset();
   ++zone_generation;

@@ -84,10 +84,28 @@ constexpr size_t kWordBufferSize = 20;
 
 // The classes of the C locale, so that the result never depends on the
 // process's locale; bytes from 0x80 upwards belong to no class.
-bool is_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-bool is_upper(char c) { return c >= 'A' && c <= 'Z'; }
-bool is_letter(char c) { return is_upper(c) || (c >= 'a' && c <= 'z'); }
+constexpr bool is_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+constexpr bool is_digit(char c) { return c >= '0' && c <= '9'; }
+constexpr bool is_upper(char c) { return c >= 'A' && c <= 'Z'; }
+constexpr bool is_letter(char c) { return is_upper(c) || (c >= 'a' && c <= 'z'); }
+
+// The same classes in a table, so that the scanner tests a character with
+// one look-up: spaces, digits, the signs, letters, and the period that may
+// stand inside a word.
+enum CharClass : uint8_t { kSpace = 1, kDigit = 2, kSign = 4, kLetter = 8, kPeriod = 16 };
+struct ClassTable {
+  uint8_t of[256];
+  constexpr ClassTable() : of() {
+    for (int c = 0; c < 256; ++c) {
+      char ch = static_cast<char>(c);
+      of[c] = static_cast<uint8_t>((is_space(ch) ? kSpace : 0) | (is_digit(ch) ? kDigit : 0) |
+                                   (ch == '+' || ch == '-' ? kSign : 0) |
+                                   (is_letter(ch) ? kLetter : 0) | (ch == '.' ? kPeriod : 0));
+    }
+  }
+};
+constexpr ClassTable kClasses;
+uint8_t class_of(char c) { return kClasses.of[static_cast<unsigned char>(c)]; }
 
 // Every name of the tables, in an open-addressing hash table built on first
 // use, so that a look-up costs one hash and a compare or two instead of a
@@ -233,10 +251,11 @@ int date_lookup_word(char* word, DateValue* value) {
 int date_next_token(DateValue* value) {
   const char*& p = date_parse_state.input_position;
   for (;;) {
-    while (is_space(*p)) ++p;
+    while (class_of(*p) & kSpace) ++p;
     char c = *p;
+    uint8_t kind = class_of(c);
 
-    if (is_digit(c) || c == '+' || c == '-') {
+    if (kind & (kDigit | kSign)) {
       int sign = 0;
       if (c == '+' || c == '-') {
         sign = c == '-' ? -1 : 1;
@@ -249,10 +268,10 @@ int date_next_token(DateValue* value) {
       return sign != 0 ? SIGNED_NUMBER : UNSIGNED_NUMBER;
     }
 
-    if (is_letter(c)) {
+    if (kind & kLetter) {
       char word[kWordBufferSize];
       size_t length = 0;
-      for (; is_letter(*p) || *p == '.'; ++p)
+      for (; class_of(*p) & (kLetter | kPeriod); ++p)
         if (length < kWordBufferSize - 1) word[length++] = *p;
       word[length] = '\0';
       return date_lookup_word(word, value);

@@ -125,21 +125,26 @@ void show_date(const char* format, int32_t when) {
   if (format == nullptr)
     format = universal_time ? "%a %b %e %H:%M:%S UTC %Y" : "%a %b %e %H:%M:%S %Z %Y";
 
-  char* out = nullptr;
+  // The first step's 200 bytes are on the stack, which spares a line of a
+  // date file the allocation; the larger steps are on the heap.
+  char first[kOutputStep];
+  char* out = first;
+  char* grown = nullptr;
   size_t len = 0;
   if (*format != '\0') {
     // A zero length means "too small" only with ERANGE; otherwise the
     // expansion is empty (a %Z without a zone) and the line stays empty.
     for (size_t size = kOutputStep;; size += kOutputStep) {
-      out = static_cast<char*>(xrealloc(out, size));
+      if (size > kOutputStep) out = grown = static_cast<char*>(xrealloc(grown, size));
       errno = 0;
       len = quillet_format_time(out, size, format, &tm);
       if (len != 0 || errno != ERANGE) break;
     }
   }
-  if ((len != 0 && fwrite(out, 1, len, stdout) != len) || putc('\n', stdout) == EOF)
-    note_stdout_failure();
-  free(out);
+  // The newline takes the place of the expansion's NUL: one write a line.
+  out[len] = '\n';
+  if (fwrite(out, 1, len + 1, stdout) != len + 1) note_stdout_failure();
+  free(grown);
 }
 
 int convert_date_file(const char* name, const char* format) {

@@ -30,7 +30,17 @@ struct Output {
     memcpy(out + len, text, n);
     len += n;
   }
-  void put(const char* text) { put(text, strlen(text)); }
+  // A NUL-terminated text, copied as it is measured: names are short.
+  void put(const char* text) {
+    for (; *text != '\0'; ++text) {
+      if (full) return;
+      if (size - len <= 1) {
+        full = true;
+        return;
+      }
+      out[len++] = *text;
+    }
+  }
   void put(char c) {
     if (full) return;
     if (size - len <= 1) {
@@ -38,6 +48,17 @@ struct Output {
       return;
     }
     out[len++] = c;
+  }
+  // Two characters at once, as two calls of put(char) would leave them.
+  void put(char c1, char c2) {
+    if (full) return;
+    if (size - len <= 2) {
+      full = true;
+      return;
+    }
+    out[len] = c1;
+    out[len + 1] = c2;
+    len += 2;
   }
 };
 
@@ -68,16 +89,31 @@ int64_t epoch_seconds(const struct tm& tm) {
 
 // VALUE in at least WIDTH places, padded with PAD ('0' or ' '); the flag
 // '-' drops the padding and '_' turns it into spaces.
+void put_number(Output& o, int64_t value, int width, char pad, char flag);
+
+// A field of two places without a flag, the common case, is written here.
+inline void put_two(Output& o, int value, char pad, char flag) {
+  if (flag == 0 && value >= 0 && value < 100) {
+    o.put(value >= 10 ? static_cast<char>('0' + value / 10) : pad,
+          static_cast<char>('0' + value % 10));
+    return;
+  }
+  put_number(o, value, 2, pad, flag);
+}
+
 void put_number(Output& o, int64_t value, int width, char pad, char flag) {
   if (flag == '-') width = 1;
   if (flag == '_') pad = ' ';
   if (value >= 0 && value < 100 && width == 2) {  // most fields
-    if (value >= 10) {
-      o.put(static_cast<char>('0' + value / 10));
-    } else {
-      o.put(pad);
-    }
-    o.put(static_cast<char>('0' + value % 10));
+    int v = static_cast<int>(value);
+    o.put(v >= 10 ? static_cast<char>('0' + v / 10) : pad, static_cast<char>('0' + v % 10));
+    return;
+  }
+  if (value >= 1000 && value <= 9999 && width <= 4) {  // years
+    int v = static_cast<int>(value);
+    char text[4] = {static_cast<char>('0' + v / 1000), static_cast<char>('0' + v / 100 % 10),
+                    static_cast<char>('0' + v / 10 % 10), static_cast<char>('0' + v % 10)};
+    o.put(text, 4);
     return;
   }
   char text[24];
@@ -151,20 +187,20 @@ void expand(Output& o, const char* format, const struct tm& tm) {
       case 'b':
       case 'h': o.put(name(ABMON_1, tm.tm_mon, 12)); break;
       case 'B': o.put(name(MON_1, tm.tm_mon, 12)); break;
-      case 'd': put_number(o, tm.tm_mday, 2, '0', flag); break;
+      case 'd': put_two(o, tm.tm_mday, '0', flag); break;
       case 'D': expand(o, "%m/%d/%y", tm); break;
-      case 'e': put_number(o, tm.tm_mday, 2, ' ', flag); break;
-      case 'H': put_number(o, tm.tm_hour, 2, '0', flag); break;
+      case 'e': put_two(o, tm.tm_mday, ' ', flag); break;
+      case 'H': put_two(o, tm.tm_hour, '0', flag); break;
       case 'I': put_number(o, hour12(tm), 2, '0', flag); break;
       case 'j': put_number(o, tm.tm_yday + 1, 3, '0', flag); break;
       case 'k': put_number(o, tm.tm_hour, 2, ' ', flag); break;
       case 'l': put_number(o, hour12(tm), 2, ' ', flag); break;
-      case 'm': put_number(o, tm.tm_mon + 1, 2, '0', flag); break;
-      case 'M': put_number(o, tm.tm_min, 2, '0', flag); break;
+      case 'm': put_two(o, tm.tm_mon + 1, '0', flag); break;
+      case 'M': put_two(o, tm.tm_min, '0', flag); break;
       case 'n': o.put('\n'); break;
       case 'p': o.put(nl_langinfo(tm.tm_hour < 12 ? AM_STR : PM_STR)); break;
       case 's': put_number(o, epoch_seconds(tm), 1, '0', flag); break;
-      case 'S': put_number(o, tm.tm_sec, 2, '0', flag); break;
+      case 'S': put_two(o, tm.tm_sec, '0', flag); break;
       case 't': o.put('\t'); break;
       case 'T': expand(o, "%H:%M:%S", tm); break;
       case 'U': put_number(o, (tm.tm_yday + 7 - tm.tm_wday) / 7, 2, '0', flag); break;

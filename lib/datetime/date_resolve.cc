@@ -5,6 +5,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <time.h>
+#include <unistd.h>
 
 #include "tessel.h"
 #include "datetime/date_parse.h"
@@ -15,11 +16,90 @@ constexpr int64_t kSecondsPerDay = 86400;
 
 bool fits_32_bits(int64_t value) { return value >= INT32_MIN && value <= INT32_MAX; }
 
+// Counts the set-ups of the zone rules, so that a conversion kept from an
+// earlier call is used only under the rules it was made with.
+unsigned zone_generation = 0;
+
+// A local conversion kept for reuse: the value, the zone rules' generation
+// and the broken-down result.
+struct KeptLocalTime {
+  bool valid = false;
+  unsigned generation = 0;
+  int64_t value = 0;
+  struct tm tm;
+
+  bool holds(int64_t v) const { return valid && generation == zone_generation && value == v; }
+  void keep(int64_t v, const struct tm& result) {
+    valid = true;
+    generation = zone_generation;
+    value = v;
+    tm = result;
+  }
+};
+
+// The reference time's conversion, the same from one call to the next while
+// the reference stays; and the last other conversion of the call.
+KeptLocalTime kept_reference, kept_other;
+
 // The zone rules were set up once at the start of the call; the reentrant
 // conversion does not look at the environment again.
-bool local_time(int64_t value, struct tm* out) {
+bool convert_local(int64_t value, struct tm* out) {
   time_t t = static_cast<time_t>(value);
   return localtime_r(&t, out) != nullptr;
+}
+
+bool local_time(int64_t value, struct tm* out) {
+  if (kept_reference.holds(value)) {
+    *out = kept_reference.tm;
+    return true;
+  }
+  if (kept_other.holds(value)) {
+    *out = kept_other.tm;
+    return true;
+  }
+  if (!convert_local(value, out)) return false;
+  kept_other.keep(value, *out);
+  return true;
+}
+
+bool reference_local_time(int64_t value, struct tm* out) {
+  if (!kept_reference.holds(value)) {
+    if (!convert_local(value, out)) return false;
+    kept_reference.keep(value, *out);
+  }
+  *out = kept_reference.tm;
+  return true;
+}
+
+// The reference record standing for the current time: the clock read now,
+// and the offset of local standard time. It is worked out again only when
+// the clock has moved on to another second or the zone rules were set up
+// again, since the same second under the same rules gives the same record.
+bool current_reference(struct date_reference* here) {
+  static bool valid = false;
+  static unsigned generation = 0;
+  static time_t last_clock = 0;
+  static struct date_reference last;
+  time_t clock = time(nullptr);
+  if (valid && generation == zone_generation && clock == last_clock) {
+    *here = last;
+    return true;
+  }
+  struct tm utc, local;
+  if (!fits_32_bits(clock) || gmtime_r(&clock, &utc) == nullptr ||
+      localtime_r(&clock, &local) == nullptr)
+    return false;
+  int64_t west = date_tm_difference(&utc, &local) / 60;
+  if (local.tm_isdst != 0) west += 60;
+  here->time = static_cast<int32_t>(clock);
+  here->millitm = 0;
+  here->timezone = static_cast<int16_t>(west);
+  here->dstflag = static_cast<int16_t>(local.tm_isdst);
+  valid = true;
+  generation = zone_generation;
+  last_clock = clock;
+  last = *here;
+  return true;
 }
 
 bool is_leap_year(uint32_t year) {
@@ -146,6 +226,17 @@ int32_t numeric_zone(DateValue written) {
 
 uint32_t low_bits(DateValue value) { return static_cast<uint32_t>(value); }
 
+// The value of TZ, found as getenv would find it: the first entry of the
+// environment that starts with "TZ=". Testing two letters and the '=' at
+// once keeps the walk through a long environment short.
+const char* zone_variable() {
+  for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
+    const char* e = *entry;
+    if (e[0] == 'T' && e[1] == 'Z' && e[2] == '=') return e + 3;
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 // The reentrant conversions use the zone rules of the last set-up and never
@@ -156,9 +247,10 @@ uint32_t low_bits(DateValue value) { return static_cast<uint32_t>(value); }
 void date_zone_setup() {
   static bool known = false, was_set = false;
   static char last[256];
-  const char* tz = getenv("TZ");
+  const char* tz = zone_variable();
   if (known && (tz != nullptr) == was_set && (tz == nullptr || strcmp(tz, last) == 0)) return;
   tzset();
+  ++zone_generation;
   was_set = tz != nullptr;
   // A value too long to remember is set up on every call.
   known = tz == nullptr || strlen(tz) < sizeof last;
@@ -310,22 +402,12 @@ TESSEL_API int32_t get_date(const char* text, const struct date_reference* now) 
 
   struct date_reference here;
   if (now == nullptr) {
-    time_t clock = time(nullptr);
-    struct tm utc, local;
-    if (!fits_32_bits(clock) || gmtime_r(&clock, &utc) == nullptr ||
-        localtime_r(&clock, &local) == nullptr)
-      return -1;
-    int64_t west = date_tm_difference(&utc, &local) / 60;
-    if (local.tm_isdst != 0) west += 60;
-    here.time = static_cast<int32_t>(clock);
-    here.millitm = 0;
-    here.timezone = static_cast<int16_t>(west);
-    here.dstflag = static_cast<int16_t>(local.tm_isdst);
+    if (!current_reference(&here)) return -1;
     now = &here;
   }
 
   struct tm local;
-  if (!local_time(now->time, &local)) return -1;
+  if (!reference_local_time(now->time, &local)) return -1;
 
   DateParseState& s = date_parse_state;
   s.input_position = text;

@@ -84,26 +84,106 @@ constexpr size_t kWordBufferSize = 20;
 
 // The classes of the C locale, so that the result never depends on the
 // process's locale; bytes from 0x80 upwards belong to no class.
-bool is_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-bool is_upper(char c) { return c >= 'A' && c <= 'Z'; }
-bool is_letter(char c) { return is_upper(c) || (c >= 'a' && c <= 'z'); }
+constexpr bool is_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+constexpr bool is_digit(char c) { return c >= '0' && c <= '9'; }
+constexpr bool is_upper(char c) { return c >= 'A' && c <= 'Z'; }
+constexpr bool is_letter(char c) { return is_upper(c) || (c >= 'a' && c <= 'z'); }
 
-// Comparing the length and the first letter first keeps a miss cheap.
-const DateWord* find_word(const DateWord* table, const char* word, size_t length) {
-  for (; table->name != nullptr; ++table)
-    if (table->length == length && table->name[0] == word[0] &&
-        memcmp(table->name, word, length) == 0)
-      return table;
-  return nullptr;
+// The same classes in a table, so that the scanner tests a character with
+// one look-up: spaces, digits, the signs, letters, and the period that may
+// stand inside a word.
+enum CharClass : uint8_t { kSpace = 1, kDigit = 2, kSign = 4, kLetter = 8, kPeriod = 16 };
+struct ClassTable {
+  uint8_t of[256];
+  constexpr ClassTable() : of() {
+    for (int c = 0; c < 256; ++c) {
+      char ch = static_cast<char>(c);
+      of[c] = static_cast<uint8_t>((is_space(ch) ? kSpace : 0) | (is_digit(ch) ? kDigit : 0) |
+                                   (ch == '+' || ch == '-' ? kSign : 0) |
+                                   (is_letter(ch) ? kLetter : 0) | (ch == '.' ? kPeriod : 0));
+    }
+  }
+};
+constexpr ClassTable kClasses;
+uint8_t class_of(char c) { return kClasses.of[static_cast<unsigned char>(c)]; }
+
+// Every name of the tables, in an open-addressing hash table built on first
+// use, so that a look-up costs one hash and a compare or two instead of a
+// walk through each table. An entry holds, for each table, the first row
+// with that name, and for a three-letter name the first month or day row
+// that it abbreviates; the tables' own order thus decides as before.
+enum TableIndex { kMonthDayTable, kUnitTable, kRelativeTable, kZoneTable, kMilitaryTable,
+                  kTableCount };
+const DateWord* const kTables[kTableCount] = {kMonthDayWords, kUnitWords, kRelativeWords,
+                                              kZoneWords, kMilitaryZoneWords};
+
+struct NameEntry {
+  const char* name;  // null: the slot is free
+  size_t length;
+  const DateWord* rows[kTableCount];
+  const DateWord* abbreviation;
+};
+constexpr size_t kNameSlots = 512;  // a power of two, some four times the names
+
+size_t name_hash(const char* word, size_t length) {
+  size_t h = length;
+  for (size_t i = 0; i < length; ++i) h = h * 31 + static_cast<unsigned char>(word[i]);
+  return h;
 }
 
-// A three-letter WORD matches a row whose name starts with it.
-const DateWord* find_abbreviation(const DateWord* table, const char* word) {
-  for (; table->name != nullptr; ++table)
-    if (table->name[0] == word[0] && table->name[1] == word[1] && table->name[2] == word[2])
-      return table;
-  return nullptr;
+bool same_name(const char* a, const char* b, size_t length) {
+  for (size_t i = 0; i < length; ++i)
+    if (a[i] != b[i]) return false;
+  return true;
+}
+
+class NameIndex {
+ public:
+  NameIndex() {
+    for (int t = 0; t < kTableCount; ++t)
+      for (const DateWord* row = kTables[t]; row->name != nullptr; ++row) {
+        NameEntry& e = slot(row->name, row->length);
+        if (e.rows[t] == nullptr) e.rows[t] = row;
+      }
+    for (const DateWord* row = kMonthDayWords; row->name != nullptr; ++row) {
+      NameEntry& e = slot(row->name, 3);
+      if (e.abbreviation == nullptr) e.abbreviation = row;
+    }
+  }
+
+  // The entry of the name, or null when no table knows it.
+  const NameEntry* find(const char* word, size_t length) const {
+    for (size_t i = name_hash(word, length);; ++i) {
+      const NameEntry& e = slots_[i & (kNameSlots - 1)];
+      if (e.name == nullptr) return nullptr;
+      if (e.length == length && same_name(e.name, word, length)) return &e;
+    }
+  }
+
+ private:
+  NameEntry& slot(const char* name, size_t length) {
+    for (size_t i = name_hash(name, length);; ++i) {
+      NameEntry& e = slots_[i & (kNameSlots - 1)];
+      if (e.name == nullptr) {
+        e.name = name;
+        e.length = length;
+        return e;
+      }
+      if (e.length == length && same_name(e.name, name, length)) return e;
+    }
+  }
+
+  NameEntry slots_[kNameSlots] = {};
+};
+
+const NameIndex& name_index() {
+  static const NameIndex index;
+  return index;
+}
+
+// The first row of TABLE with the name of ENTRY (null: a name no table knows).
+const DateWord* in(const NameEntry* entry, TableIndex table) {
+  return entry != nullptr ? entry->rows[table] : nullptr;
 }
 
 bool is_word(const char* word, size_t length, const char* name, size_t name_length) {
@@ -140,21 +220,22 @@ int date_lookup_word(char* word, DateValue* value) {
     abbreviation = true;
   }
 
-  const DateWord* row = abbreviation ? find_abbreviation(kMonthDayWords, word)
-                                     : find_word(kMonthDayWords, word, length);
+  // A three-letter word matches a month or day row whose name starts with it.
+  const NameEntry* entry = name_index().find(word, length);
+  const DateWord* row = abbreviation ? (entry != nullptr ? entry->abbreviation : nullptr)
+                                     : in(entry, kMonthDayTable);
   if (row != nullptr) return found(row, value);
-  if ((row = find_word(kZoneWords, word, length)) != nullptr) return found(row, value);
+  if ((row = in(entry, kZoneTable)) != nullptr) return found(row, value);
   if (is_word(word, length, "dst", 3)) return DST_WORD;
-  if ((row = find_word(kUnitWords, word, length)) != nullptr) return found(row, value);
+  if ((row = in(entry, kUnitTable)) != nullptr) return found(row, value);
 
   // Plural units: "hours", "secs". Only the unit table knows plurals.
   if (length > 1 && word[length - 1] == 's' &&
-      (row = find_word(kUnitWords, word, length - 1)) != nullptr)
+      (row = in(name_index().find(word, length - 1), kUnitTable)) != nullptr)
     return found(row, value);
 
-  if ((row = find_word(kRelativeWords, word, length)) != nullptr) return found(row, value);
-  if (length == 1 && (row = find_word(kMilitaryZoneWords, word, 1)) != nullptr)
-    return found(row, value);
+  if ((row = in(entry, kRelativeTable)) != nullptr) return found(row, value);
+  if (length == 1 && (row = in(entry, kMilitaryTable)) != nullptr) return found(row, value);
 
   // Periods inside a zone name: "e.s.t." is "est". Only the zone table is
   // searched with the shortened word.
@@ -162,7 +243,7 @@ int date_lookup_word(char* word, DateValue* value) {
   for (size_t i = 0; i < length; ++i)
     if (word[i] != '.') word[kept++] = word[i];
   word[kept] = '\0';
-  if (kept != length && kept > 0 && (row = find_word(kZoneWords, word, kept)) != nullptr)
+  if (kept != length && kept > 0 && (row = in(name_index().find(word, kept), kZoneTable)) != nullptr)
     return found(row, value);
   return UNLISTED_WORD;
 }
@@ -170,10 +251,11 @@ int date_lookup_word(char* word, DateValue* value) {
 int date_next_token(DateValue* value) {
   const char*& p = date_parse_state.input_position;
   for (;;) {
-    while (is_space(*p)) ++p;
+    while (class_of(*p) & kSpace) ++p;
     char c = *p;
+    uint8_t kind = class_of(c);
 
-    if (is_digit(c) || c == '+' || c == '-') {
+    if (kind & (kDigit | kSign)) {
       int sign = 0;
       if (c == '+' || c == '-') {
         sign = c == '-' ? -1 : 1;
@@ -186,10 +268,10 @@ int date_next_token(DateValue* value) {
       return sign != 0 ? SIGNED_NUMBER : UNSIGNED_NUMBER;
     }
 
-    if (is_letter(c)) {
+    if (kind & kLetter) {
       char word[kWordBufferSize];
       size_t length = 0;
-      for (; is_letter(*p) || *p == '.'; ++p)
+      for (; class_of(*p) & (kLetter | kPeriod); ++p)
         if (length < kWordBufferSize - 1) word[length++] = *p;
       word[length] = '\0';
       return date_lookup_word(word, value);

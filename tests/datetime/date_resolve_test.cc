@@ -184,6 +184,17 @@ TEST(GetDate, SeesAChangeOfTzBetweenCalls) {
   EXPECT_EQ(in_tokyo, 1718550000);  // 2024-06-17 00:00 JST
 }
 
+// The record standing for the current time is kept while the clock stays in
+// the same second; a new TZ must still give a new zone offset at once.
+TEST(GetDate, CurrentTimeSeesAChangeOfTzWithinTheSecond) {
+  ZoneScope zone("UTC0");
+  int32_t in_utc = get_date("1/15/2024 10:00", nullptr);
+  setenv("TZ", "XYZ-9", 1);  // nine hours east, no daylight saving; no tzset()
+  int32_t east = get_date("1/15/2024 10:00", nullptr);
+  EXPECT_EQ(in_utc, 1705312800);
+  EXPECT_EQ(east, 1705280400);  // 01:00 UTC
+}
+
 // New York, with daylight saving. Each row has its own reference time.
 struct ZoneCase {
   int32_t reference;  // local time noted beside each row

@@ -50,17 +50,18 @@ static void getdate_yyerror(const char* message) { date_parse_error(message); }
 
 %%
 
-/* Each item is reduced straight into date_text, with its count, rather than
-   through a rule of its own: a reduction fewer per item. A number standing
-   alone is a bare number, which counts itself. */
 date_text
   : %empty
-  | date_text time_of_day    { ++date_parse_state.time_count; }
-  | date_text zone           { ++date_parse_state.zone_count; }
-  | date_text calendar_date  { ++date_parse_state.date_count; }
-  | date_text weekday        { ++date_parse_state.day_count; }
-  | date_text relative       { ++date_parse_state.relative_count; }
-  | date_text UNSIGNED_NUMBER { date_bare_number($2); }
+  | date_text item
+  ;
+
+item
+  : time_of_day    { ++date_parse_state.time_count; }
+  | zone           { ++date_parse_state.zone_count; }
+  | calendar_date  { ++date_parse_state.date_count; }
+  | weekday        { ++date_parse_state.day_count; }
+  | relative       { ++date_parse_state.relative_count; }
+  | bare_number
   ;
 
 time_of_day
@@ -114,6 +115,10 @@ relative_unit
   | SIGNED_NUMBER MONTH_UNIT     { date_relative_months($1, $2); }
   | UNSIGNED_NUMBER MONTH_UNIT   { date_relative_months($1, $2); }
   | MONTH_UNIT                   { date_relative_months(1, $1); }
+  ;
+
+bare_number
+  : UNSIGNED_NUMBER  { date_bare_number($1); }
   ;
 
 optional_meridian

@@ -142,7 +142,8 @@ TESSEL_API int make_path(const char* path, int mode, int intermediate_mode, uid_
     if (reprotect) made = static_cast<size_t*>(xmalloc(sizeof(size_t) * (length / 2 + 1)));
 
     // Once a parent has been made here, nothing below it can exist yet: the
-    // query is left to mkdir.
+    // query is left to mkdir. A ".." component climbs out of it again, to
+    // names that may exist and are queried first.
     bool made_any = false;
     bool walked = true;
     char* scan = copy + (has_drive_prefix(copy) ? 2 : 0);
@@ -159,14 +160,15 @@ TESSEL_API int make_path(const char* path, int mode, int intermediate_mode, uid_
         if (verbose_format != nullptr) error(0, 0, verbose_format, copy);
         if (reprotect) made[n_made++] = static_cast<size_t>(slash - copy);
       }
+      if (slash - scan == 2 && scan[0] == '.' && scan[1] == '.') made_any = false;
       *slash = '/';
       for (scan = slash + 1; *scan == '/'; ++scan) {
       }
     }
-    // Only a last component that the walk may have made needs a second
-    // query; a path found existing then is still reported, while one that
+    // The last component is queried unless it lies below a parent made
+    // here; a path found existing then is still reported, while one that
     // someone else made meanwhile is not.
-    if (walked) last = ensure_directory(path, mode, last_made_early);
+    if (walked) last = ensure_directory(path, mode, last_made_early || !made_any);
   }
 
   int result = 1;

@@ -46,24 +46,24 @@ enum class Made { created, existed, appeared, failed };
 // otherwise DIR is known to have been missing and mkdir is tried at once.
 // Either way a name that exists by the time mkdir runs is no failure when
 // it is a directory: another process may make the same path concurrently.
+// Anything else there is mkdir's failure.
 Made ensure_directory(const char* dir, int mode, bool query_first) {
   struct stat st;
-  Made found = Made::existed;
   if (!query_first || stat(dir, &st) != 0) {
     if (mkdir(dir, static_cast<mode_t>(mode)) == 0) return Made::created;
     int err = errno;
-    if (err != EEXIST || stat(dir, &st) != 0) {
+    if (err != EEXIST || stat(dir, &st) != 0 || !is_directory(st)) {
       errno = err;
       report_creation_failure(dir);
       return Made::failed;
     }
-    found = Made::appeared;
+    return Made::appeared;
   }
   if (!is_directory(st)) {
     report_not_a_directory(dir);
     return Made::failed;
   }
-  return found;
+  return Made::existed;
 }
 
 // Whether the last component of PATH may name a directory that making its

@@ -46,24 +46,24 @@ enum class Made { created, existed, appeared, failed };
 // otherwise DIR is known to have been missing and mkdir is tried at once.
 // Either way a name that exists by the time mkdir runs is no failure when
 // it is a directory: another process may make the same path concurrently.
+// Anything else there is mkdir's failure.
 Made ensure_directory(const char* dir, int mode, bool query_first) {
   struct stat st;
-  Made found = Made::existed;
   if (!query_first || stat(dir, &st) != 0) {
     if (mkdir(dir, static_cast<mode_t>(mode)) == 0) return Made::created;
     int err = errno;
-    if (err != EEXIST || stat(dir, &st) != 0) {
+    if (err != EEXIST || stat(dir, &st) != 0 || !is_directory(st)) {
       errno = err;
       report_creation_failure(dir);
       return Made::failed;
     }
-    found = Made::appeared;
+    return Made::appeared;
   }
   if (!is_directory(st)) {
     report_not_a_directory(dir);
     return Made::failed;
   }
-  return found;
+  return Made::existed;
 }
 
 // Whether the last component of PATH may name a directory that making its
@@ -142,7 +142,8 @@ TESSEL_API int make_path(const char* path, int mode, int intermediate_mode, uid_
     if (reprotect) made = static_cast<size_t*>(xmalloc(sizeof(size_t) * (length / 2 + 1)));
 
     // Once a parent has been made here, nothing below it can exist yet: the
-    // query is left to mkdir.
+    // query is left to mkdir. A ".." component climbs out of it again, to
+    // names that may exist and are queried first.
     bool made_any = false;
     bool walked = true;
     char* scan = copy + (has_drive_prefix(copy) ? 2 : 0);
@@ -159,14 +160,15 @@ TESSEL_API int make_path(const char* path, int mode, int intermediate_mode, uid_
         if (verbose_format != nullptr) error(0, 0, verbose_format, copy);
         if (reprotect) made[n_made++] = static_cast<size_t>(slash - copy);
       }
+      if (slash - scan == 2 && scan[0] == '.' && scan[1] == '.') made_any = false;
       *slash = '/';
       for (scan = slash + 1; *scan == '/'; ++scan) {
       }
     }
-    // Only a last component that the walk may have made needs a second
-    // query; a path found existing then is still reported, while one that
+    // The last component is queried unless it lies below a parent made
+    // here; a path found existing then is still reported, while one that
     // someone else made meanwhile is not.
-    if (walked) last = ensure_directory(path, mode, last_made_early);
+    if (walked) last = ensure_directory(path, mode, last_made_early || !made_any);
   }
 
   int result = 1;

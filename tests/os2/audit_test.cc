@@ -1,0 +1,67 @@
+// Behaviours of the old platform's services on this host that need an
+// ordinary user or unusual media to show.
+#include <grp.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <functional>
+#include <string>
+
+#include "tests/support/scratch_dir.h"
+#include "tessel.h"
+
+namespace {
+
+using tessel_test::ScratchDir;
+
+constexpr uid_t kNobody = 65534;
+
+// FN's result, run in a child process as the unprivileged user (127 when the
+// child could not become that user).
+int as_nobody(const std::function<int()>& fn) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    if (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(127);
+    _exit(fn());
+  }
+  int status = 0;
+  if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
+
+// A file of the unprivileged user in a directory it can reach.
+std::string nobodys_file(const ScratchDir& dir, mode_t mode) {
+  std::string f = dir.path("f");
+  std::ofstream(f) << "x";
+  if (chmod(dir.path().c_str(), 0711) != 0 || chown(f.c_str(), kNobody, kNobody) != 0 ||
+      chmod(f.c_str(), mode) != 0)
+    return {};
+  return f;
+}
+
+TEST(FileModeAsOwner, HiddenChangesOnAReadOnlyFile) {
+  ScratchDir dir;
+  std::string f = nobodys_file(dir, 0444);
+  ASSERT_FALSE(f.empty());
+  if (setxattr(f.c_str(), "user.probe", "1", 1, 0) != 0)
+    GTEST_SKIP() << "the temporary directory's file system has no user xattrs";
+  removexattr(f.c_str(), "user.probe");
+  int status = as_nobody([&] {
+    if (getfmode(f.c_str()) != 0x01) return 1;
+    if (setfmode(f.c_str(), 0x03) != 0) return 2;  // read-only and hidden
+    if (getfmode(f.c_str()) != 0x03) return 3;
+    if (setfmode(f.c_str(), 0x01) != 0) return 4;  // hidden cleared, still read-only
+    if (getfmode(f.c_str()) != 0x01) return 5;
+    return 0;
+  });
+  EXPECT_EQ(status, 0);
+  struct stat st;
+  ASSERT_EQ(stat(f.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0444u);
+}
+
+}  // namespace

@@ -360,6 +360,12 @@ uint32_t os2l_DosOpen(const char* name, uint32_t* handle, uint32_t* action, uint
     uint32_t access = open_mode & 7;
     h.writable = access != 0;
     h.fd = open(place.path.c_str(), (h.writable ? O_RDWR : O_RDONLY) | O_CLOEXEC);
+    // An image the user may only read is write-protected media: it opens,
+    // and writes to it fail.
+    if (h.fd < 0 && h.writable && (errno == EACCES || errno == EROFS)) {
+      h.writable = false;
+      h.fd = open(place.path.c_str(), O_RDONLY | O_CLOEXEC);
+    }
     if (h.fd < 0) return os2_from_errno(errno);
     // Deny-read-write holds the image exclusively; any other sharing mode
     // shares it with others that share.

@@ -11,11 +11,13 @@
 #include <functional>
 #include <string>
 
+#include "tests/os2/env_var.h"
 #include "tests/support/scratch_dir.h"
 #include "tessel.h"
 
 namespace {
 
+using tessel_test::EnvVar;
 using tessel_test::ScratchDir;
 
 constexpr uid_t kNobody = 65534;
@@ -62,6 +64,31 @@ TEST(FileModeAsOwner, HiddenChangesOnAReadOnlyFile) {
   struct stat st;
   ASSERT_EQ(stat(f.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0444u);
+}
+
+// A write-protected diskette: its image is readable but not writable by the
+// user, so sectors read and a write is refused as write-protected.
+TEST(RawDiskAsUser, WriteProtectedImageReadsAndRefusesWrites) {
+  ScratchDir dir;
+  std::string image = dir.path("a.img");
+  {
+    std::ofstream out(image, std::ios::binary);
+    out << 'W' << std::string(1474560 - 1, '\0');
+  }
+  ASSERT_EQ(chmod(dir.path().c_str(), 0711), 0);
+  ASSERT_EQ(chmod(image.c_str(), 0444), 0);
+  EnvVar a("TESSEL_DRIVE_A", image);
+  int status = as_nobody([] {
+    uint32_t heads, cylinders, sectors;
+    int handle = DskOpen("A:", 0, 0, &heads, &cylinders, &sectors);
+    if (handle < 0) return 1;
+    unsigned char sector[512] = {};
+    if (DskRead(handle, 0, 0, 1, 1, sector) != 0 || sector[0] != 'W') return 2;
+    if (DskWrite(handle, 0, 0, 1, 1, sector) != 19) return 3;  // ERROR_WRITE_PROTECT
+    if (DskClose(handle) != 0) return 4;
+    return 0;
+  });
+  EXPECT_EQ(status, 0);
 }
 
 }  // namespace

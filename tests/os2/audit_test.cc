@@ -7,9 +7,11 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <fstream>
 #include <functional>
 #include <string>
+#include <thread>
 
 #include "tests/os2/env_var.h"
 #include "tests/support/scratch_dir.h"
@@ -89,6 +91,32 @@ TEST(RawDiskAsUser, WriteProtectedImageReadsAndRefusesWrites) {
     return 0;
   });
   EXPECT_EQ(status, 0);
+}
+
+// Drives opened from four threads at once: the platform's handles are shared
+// by the whole process, and no thread may take or release another's.
+TEST(DrivesInThreads, EachThreadKeepsItsOwnHandles) {
+  ScratchDir dir;
+  std::string images[4] = {dir.path("a.img"), dir.path("b.img"), dir.path("c.img"),
+                           dir.path("d.img")};
+  for (const std::string& image : images) std::ofstream(image) << std::string(368640, '\0');
+  EnvVar a("TESSEL_DRIVE_A", images[0]);
+  EnvVar b("TESSEL_DRIVE_B", images[1]);
+  EnvVar c("TESSEL_DRIVE_C", images[2]);
+  EnvVar d("TESSEL_DRIVE_D", images[3]);
+  std::atomic<int> failures{0};
+  auto work = [&](const char* name) {
+    for (int i = 0; i < 30000; ++i) {
+      uint32_t heads, cylinders, sectors;
+      int handle = DskOpen(name, 0, 0, &heads, &cylinders, &sectors);
+      if (handle < 0 || cylinders != 40 || DskClose(handle) != 0) ++failures;
+    }
+  };
+  std::thread others[3] = {std::thread(work, "B:"), std::thread(work, "C:"),
+                          std::thread(work, "D:")};
+  work("A:");
+  for (std::thread& t : others) t.join();
+  EXPECT_EQ(failures.load(), 0);
 }
 
 }  // namespace

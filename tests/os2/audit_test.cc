@@ -48,6 +48,7 @@ std::string nobodys_file(const ScratchDir& dir, mode_t mode) {
 }
 
 TEST(FileModeAsOwner, HiddenChangesOnAReadOnlyFile) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs the superuser to act as another user";
   ScratchDir dir;
   std::string f = nobodys_file(dir, 0444);
   ASSERT_FALSE(f.empty());
@@ -71,6 +72,7 @@ TEST(FileModeAsOwner, HiddenChangesOnAReadOnlyFile) {
 // A write-protected diskette: its image is readable but not writable by the
 // user, so sectors read and a write is refused as write-protected.
 TEST(RawDiskAsUser, WriteProtectedImageReadsAndRefusesWrites) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs the superuser to act as another user";
   ScratchDir dir;
   std::string image = dir.path("a.img");
   {

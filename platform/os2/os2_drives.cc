@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -121,15 +122,20 @@ struct Handle {
 
 // Handle n is slot n - 1; the old platform's handles are small numbers and
 // lib/os2 marks physical disks with bit 12, so they stay below 4096.
+// The table is the whole process's, as the old kernel's was: taking and
+// giving back a handle is guarded, so threads never share one by accident.
 constexpr int kHandles = 64;
 Handle handles[kHandles];
+std::mutex handles_guard;
 
 Handle* lookup(uint32_t handle) {
+  std::lock_guard<std::mutex> hold(handles_guard);
   if (handle == 0 || handle > kHandles || !handles[handle - 1].used) return nullptr;
   return &handles[handle - 1];
 }
 
 uint32_t take_handle(const Handle& h, uint32_t* number) {
+  std::lock_guard<std::mutex> hold(handles_guard);
   for (int i = 0; i < kHandles; ++i)
     if (!handles[i].used) {
       handles[i] = h;
@@ -141,6 +147,7 @@ uint32_t take_handle(const Handle& h, uint32_t* number) {
 }
 
 void release(Handle* h) {
+  std::lock_guard<std::mutex> hold(handles_guard);
   close(h->fd);
   *h = Handle{};
 }
@@ -360,6 +367,12 @@ uint32_t os2l_DosOpen(const char* name, uint32_t* handle, uint32_t* action, uint
     uint32_t access = open_mode & 7;
     h.writable = access != 0;
     h.fd = open(place.path.c_str(), (h.writable ? O_RDWR : O_RDONLY) | O_CLOEXEC);
+    // An image the user may only read is write-protected media: it opens,
+    // and writes to it fail.
+    if (h.fd < 0 && h.writable && (errno == EACCES || errno == EROFS)) {
+      h.writable = false;
+      h.fd = open(place.path.c_str(), O_RDONLY | O_CLOEXEC);
+    }
     if (h.fd < 0) return os2_from_errno(errno);
     // Deny-read-write holds the image exclusively; any other sharing mode
     // shares it with others that share.

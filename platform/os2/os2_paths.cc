@@ -101,16 +101,23 @@ uint32_t set_standard(const char* path, const unsigned char* info, uint32_t leng
 
   uint32_t attr = os2_get32(info, 20);
   bool read_only = attr & 0x01;
-  // The xattr needs write permission: lift read-only first, set it last.
-  if (!read_only && !(st.st_mode & S_IWUSR) && chmod(path, (st.st_mode & 07777) | S_IWUSR) != 0)
-    return os2_from_errno(errno);
   uint32_t kept = attr & kKeptBits;
-  if (kept != kept_bits(path)) {
+  bool kept_changes = kept != kept_bits(path);
+  mode_t mode = st.st_mode & 07777;
+  // The xattr needs write permission: lift read-only first (also on a file
+  // that stays read-only), set it last.
+  bool lifted = !(mode & S_IWUSR) && (!read_only || kept_changes);
+  if (lifted && chmod(path, mode | S_IWUSR) != 0) return os2_from_errno(errno);
+  if (kept_changes) {
     char text[8];
     snprintf(text, sizeof text, "0x%02x", static_cast<unsigned>(kept));
-    if (setxattr(path, kDosAttrib, text, strlen(text), 0) != 0) return os2_from_errno(errno);
+    if (setxattr(path, kDosAttrib, text, strlen(text), 0) != 0) {
+      int err = errno;
+      if (lifted && read_only) chmod(path, mode);  // read-only as it was
+      return os2_from_errno(err);
+    }
   }
-  if (read_only && (st.st_mode & 0222) && chmod(path, st.st_mode & 07777 & ~0222) != 0)
+  if (read_only && ((mode & 0222) || lifted) && chmod(path, mode & ~0222) != 0)
     return os2_from_errno(errno);
   return OS2_NO_ERROR;
 }

@@ -53,7 +53,9 @@ TEST(MakePathClimbing, NameBeyondAMadeParentIsQueriedFirst) {
     ScratchDir dir;
     ASSERT_EQ(chdir(dir.path().c_str()), 0);
     mode_t saved = umask(0);
-    if (c.existing_dir) ASSERT_EQ(mkdir(c.existing_dir, 0700), 0);
+    if (c.existing_dir) {
+      ASSERT_EQ(mkdir(c.existing_dir, 0700), 0);
+    }
     if (c.existing_file) {
       int fd = open(c.existing_file, O_CREAT | O_WRONLY, 0600);
       ASSERT_GE(fd, 0);

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "datetime/zone_scope.h"
+#include "support/zone_scope.h"
 #include "tessel.h"
 
 namespace {

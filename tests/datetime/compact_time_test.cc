@@ -5,7 +5,7 @@
 #include <time.h>
 
 #include "datetime/compact_time.h"
-#include "datetime/zone_scope.h"
+#include "support/zone_scope.h"
 #include "support/capture.h"
 #include "tessel.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "datetime/date_parse.h"
-#include "datetime/zone_scope.h"
+#include "support/zone_scope.h"
 #include "support/capture.h"
 #include "tessel.h"
 

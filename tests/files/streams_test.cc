@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/os2/env_var.h"
+#include "support/env_var.h"
 #include "tests/support/scratch_dir.h"
 #include "tessel.h"
 

@@ -9,7 +9,7 @@
 #include <regex>
 #include <string>
 
-#include "tests/os2/env_var.h"
+#include "support/env_var.h"
 #include "tests/os2/os2_fake.h"
 #include "tests/support/scratch_dir.h"
 #include "tessel.h"

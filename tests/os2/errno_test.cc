@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "tests/os2/env_var.h"
+#include "support/env_var.h"
 #include "tests/support/scratch_dir.h"
 #include "tessel.h"
 

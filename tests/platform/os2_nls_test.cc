@@ -5,7 +5,7 @@
 #include <string>
 
 #include "platform/os2/os2_calls.h"
-#include "tests/os2/env_var.h"
+#include "support/env_var.h"
 
 namespace {
 

@@ -11,27 +11,17 @@
 #include <vector>
 
 #include "platform/os2/os2_calls.h"
-#include "tests/os2/env_var.h"
+#include "support/zone_scope.h"
 #include "tests/support/scratch_dir.h"
 
 namespace {
 
-using tessel_test::EnvVar;
 using tessel_test::ScratchDir;
 
 const Os2Calls& linux_calls() { return os2_linux_calls(); }
 
-class UtcZone {
- public:
-  UtcZone() : tz_("TZ", "UTC0") { tzset(); }
-  ~UtcZone() { tzset(); }
-
- private:
-  EnvVar tz_;
-};
-
 TEST(Os2PathInfo, FileStatusCarriesDatesSizeAndAttributes) {
-  UtcZone utc;
+  tessel_test::ZoneScope utc("UTC0");
   ScratchDir dir;
   std::string f = dir.path("f");
   std::ofstream(f) << "12345";

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "quillet/quillet.h"
+#include "support/zone_scope.h"
 
 namespace {
 
@@ -99,8 +100,7 @@ TEST(FormatTime, SecondsSinceTheEpochForLocalAndUtcRecords) {
   for (time_t t : {time_t{1622580824}, time_t{1615089906}, time_t{0}, time_t{-2147483648LL},
                    time_t{2147483647}}) {
     for (const char* zone : zones) {
-      setenv("TZ", zone, 1);
-      tzset();
+      tessel_test::ZoneScope scope(zone);
       struct tm local, utc;
       ASSERT_NE(localtime_r(&t, &local), nullptr);
       ASSERT_NE(gmtime_r(&t, &utc), nullptr);
@@ -109,8 +109,6 @@ TEST(FormatTime, SecondsSinceTheEpochForLocalAndUtcRecords) {
       EXPECT_EQ(format("%s", utc), want) << zone;
     }
   }
-  unsetenv("TZ");
-  tzset();
 }
 
 TEST(FormatTime, NegativeSecondsKeepTheirSignWithEveryModifier) {

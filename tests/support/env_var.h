@@ -17,7 +17,9 @@ class EnvVar {
     else unsetenv(name.c_str());
   }
   EnvVar(const std::string& name, const std::string& value) : EnvVar(name, value.c_str()) {}
-  ~EnvVar() {
+  ~EnvVar() { restore(); }
+  // Put the old value back now (the destructor then does it again, harmlessly).
+  void restore() {
     if (had_) setenv(name_.c_str(), old_.c_str(), 1);
     else unsetenv(name_.c_str());
   }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "support/capture.h"
+#include "support/run_program.h"
 #include "support/scratch_dir.h"
 #include "tessel.h"
 
@@ -159,16 +160,8 @@ TEST_F(MakePath, OverlongNameIsReportedWithTheSystemText) {
 // status come back.
 std::pair<int, std::string> as_nobody(const std::function<int()>& body) {
   CaptureFd err(2);
-  pid_t pid = fork();
-  if (pid == 0) {
-    if (setgroups(0, nullptr) != 0 || setresgid(65534, 65534, 65534) != 0 ||
-        setresuid(65534, 65534, 65534) != 0)
-      _exit(99);
-    _exit(body());
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, err.text()};
+  int status = tessel_test::run_in_child_as_nobody(body);
+  return {status, err.text()};
 }
 
 TEST_F(MakePath, ReprotectionRunsDeepestFirst) {

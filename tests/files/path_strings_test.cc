@@ -11,6 +11,7 @@
 #include <functional>
 #include <string>
 
+#include "support/run_program.h"
 #include "support/scratch_dir.h"
 #include "tessel.h"
 
@@ -38,9 +39,9 @@ TEST(Dirname, CopiesThePartBeforeTheLastRunOfSlashes) {
     const char* want;
   } cases[] = {
       {"c:\\dir\\file", "."},  // only '/' separates here
-      {"/usr//lib", "/usr"}, {"file", "."}, {"/", "/"},     {"a/b", "a"},
-      {"a//b", "a"},         {"/b", "/"},   {"//b", "/"},   {"a/b/", "a/b"},
-      {"///", "/"},          {"", "."},     {"c:/x", "c:"},
+      {"/usr//lib", "/usr"},  {"file", "."}, {"/", "/"},     {"a/b", "a"},
+      {"a//b", "a"},          {"/b", "/"},   {"//b", "/"},   {"a/b/", "a/b"},
+      {"///", "/"},           {"", "."},     {"c:/x", "c:"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
@@ -59,9 +60,15 @@ TEST(StripTrailingSlashes, TurnsBackslashesAndDropsTrailingSlashes) {
     const char* path;
     const char* want;
   } cases[] = {
-      {"dir\\sub\\", "dir/sub"}, {"c:/", "c:/"}, {"C:\\", "C:/"}, {"/", "/"},
-      {"///", "/"},              {"c://", "c:"},  // only the three-character root is kept
-      {"a/b//", "a/b"},          {"", ""},      {"1:/", "1:"},  // a drive is a letter
+      {"dir\\sub\\", "dir/sub"},
+      {"c:/", "c:/"},
+      {"C:\\", "C:/"},
+      {"/", "/"},
+      {"///", "/"},
+      {"c://", "c:"},  // only the three-character root is kept
+      {"a/b//", "a/b"},
+      {"", ""},
+      {"1:/", "1:"},  // a drive is a letter
       {"name", "name"},
   };
   for (const auto& c : cases) {
@@ -90,7 +97,7 @@ TEST(Strndup, CopiesAtMostNCharacters) {
     size_t n;
     const char* want;
   } cases[] = {
-      {"abc", 2, "ab"}, {"abc", 5, "abc"}, {"abc", 3, "abc"}, {"abc", 0, ""},
+      {"abc", 2, "ab"}, {"abc", 5, "abc"},        {"abc", 3, "abc"}, {"abc", 0, ""},
       {"", 4, ""},      {"abc", SIZE_MAX, "abc"},  // no n + 1: the copy's own length
   };
   for (const auto& c : cases) {
@@ -117,22 +124,9 @@ TEST(Strndup, ExhaustedMemoryGivesNull) {
 #endif
 
 // The ids are read once per process, so every check runs in a child that
-// takes its ids first: the test process itself never calls euidaccess.
-// Returns the number of failed checks (each is printed by the child).
-int with_ids(uid_t real_user, uid_t effective_user, gid_t real_group, gid_t effective_group,
-             const std::function<int()>& checks) {
-  fflush(nullptr);
-  pid_t child = fork();
-  if (child == 0) {
-    if (setgroups(0, nullptr) != 0 || setresgid(real_group, effective_group, 0) != 0 ||
-        setresuid(real_user, effective_user, 0) != 0)
-      _exit(100);
-    _exit(checks());
-  }
-  int status = 0;
-  waitpid(child, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 200;
-}
+// takes its ids first (run_in_child_as): the test process itself never calls
+// euidaccess. A child's status is the number of failed checks, each printed.
+using tessel_test::run_in_child_as;
 
 struct AccessCase {
   const char* file;
@@ -172,7 +166,7 @@ class EuidAccess : public ::testing::Test {
   ScratchDir scratch;
 };
 
-constexpr uid_t kNobody = 65534;
+constexpr uid_t kNobody = tessel_test::kNobodyId;
 constexpr uid_t kStranger = 4321;
 
 TEST_F(EuidAccess, DifferingIdsPickOwnerThenGroupThenOtherBits) {
@@ -182,21 +176,22 @@ TEST_F(EuidAccess, DifferingIdsPickOwnerThenGroupThenOtherBits) {
   make("owner_none", kNobody, kStranger, 0077);  // the owner's triple decides alone
   make("nothing", kNobody, kNobody, 0000);
   std::string dir = scratch.path();
-  EXPECT_EQ(with_ids(0, kNobody, 0, kNobody,
-                     [&] {
-                       return run_cases(dir, {
-                                                 {"owner_r", R_OK, 0},
-                                                 {"owner_r", W_OK, EACCES},
-                                                 {"group_r", R_OK, 0},
-                                                 {"group_r", R_OK | W_OK, EACCES},
-                                                 {"other_rx", R_OK | X_OK, 0},
-                                                 {"other_rx", W_OK, EACCES},
-                                                 {"owner_none", R_OK, EACCES},
-                                                 {"nothing", F_OK, 0},
-                                                 {"nothing", 010, 0},  // only the low bits count
-                                                 {"missing", F_OK, ENOENT},
-                                             });
-                     }),
+  EXPECT_EQ(run_in_child_as(0, kNobody, 0, kNobody,
+                            [&] {
+                              return run_cases(dir,
+                                               {
+                                                   {"owner_r", R_OK, 0},
+                                                   {"owner_r", W_OK, EACCES},
+                                                   {"group_r", R_OK, 0},
+                                                   {"group_r", R_OK | W_OK, EACCES},
+                                                   {"other_rx", R_OK | X_OK, 0},
+                                                   {"other_rx", W_OK, EACCES},
+                                                   {"owner_none", R_OK, EACCES},
+                                                   {"nothing", F_OK, 0},
+                                                   {"nothing", 010, 0},  // only the low bits count
+                                                   {"missing", F_OK, ENOENT},
+                                               });
+                            }),
             0);
 }
 
@@ -206,17 +201,17 @@ TEST_F(EuidAccess, EffectiveRootNeedsAnExecuteBitOnlyForExecute) {
   make("none", kStranger, kStranger, 0000);
   make("other_x", kStranger, kStranger, 0001);
   std::string dir = scratch.path();
-  EXPECT_EQ(with_ids(kNobody, 0, kNobody, 0,
-                     [&] {
-                       return run_cases(dir, {
-                                                 {"none", R_OK | W_OK, 0},
-                                                 {"group_x", X_OK, 0},
-                                                 // No execute bit: the other bits decide.
-                                                 {"plain", X_OK, EACCES},
-                                                 {"plain", R_OK | X_OK, EACCES},
-                                                 {"other_x", X_OK, 0},
-                                             });
-                     }),
+  EXPECT_EQ(run_in_child_as(kNobody, 0, kNobody, 0,
+                            [&] {
+                              return run_cases(dir, {
+                                                        {"none", R_OK | W_OK, 0},
+                                                        {"group_x", X_OK, 0},
+                                                        // No execute bit: the other bits decide.
+                                                        {"plain", X_OK, EACCES},
+                                                        {"plain", R_OK | X_OK, EACCES},
+                                                        {"other_x", X_OK, 0},
+                                                    });
+                            }),
             0);
 }
 
@@ -224,19 +219,19 @@ TEST_F(EuidAccess, EqualIdsUseTheOrdinaryCheckAndAreNotReadAgain) {
   make("root_only", 0, 0, 0600);
   make("readable", 0, 0, 0644);
   std::string dir = scratch.path();
-  EXPECT_EQ(with_ids(kNobody, kNobody, kNobody, kNobody,
-                     [&] {
-                       int failures = run_cases(dir, {
-                                                         {"root_only", R_OK, EACCES},
-                                                         {"readable", R_OK, 0},
-                                                         {"readable", W_OK, EACCES},
-                                                         {"missing", R_OK, ENOENT},
-                                                     });
-                       // Back to effective root (the saved id allows it): the
-                       // ids read first still hold.
-                       if (seteuid(0) != 0) return 50;
-                       return failures + run_cases(dir, {{"root_only", R_OK, EACCES}});
-                     }),
+  EXPECT_EQ(run_in_child_as(kNobody, kNobody, kNobody, kNobody,
+                            [&] {
+                              int failures = run_cases(dir, {
+                                                                {"root_only", R_OK, EACCES},
+                                                                {"readable", R_OK, 0},
+                                                                {"readable", W_OK, EACCES},
+                                                                {"missing", R_OK, ENOENT},
+                                                            });
+                              // Back to effective root (the saved id allows it): the
+                              // ids read first still hold.
+                              if (seteuid(0) != 0) return 50;
+                              return failures + run_cases(dir, {{"root_only", R_OK, EACCES}});
+                            }),
             0);
 }
 

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "support/env_var.h"
+#include "support/run_program.h"
 #include "tests/support/scratch_dir.h"
 #include "tessel.h"
 
@@ -22,20 +23,7 @@ namespace {
 using tessel_test::EnvVar;
 using tessel_test::ScratchDir;
 
-constexpr uid_t kNobody = 65534;
-
-// FN's result, run in a child process as the unprivileged user (127 when the
-// child could not become that user).
-int as_nobody(const std::function<int()>& fn) {
-  pid_t pid = fork();
-  if (pid == 0) {
-    if (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(127);
-    _exit(fn());
-  }
-  int status = 0;
-  if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
-  return WEXITSTATUS(status);
-}
+constexpr uid_t kNobody = tessel_test::kNobodyId;
 
 // A file of the unprivileged user in a directory it can reach.
 std::string nobodys_file(const ScratchDir& dir, mode_t mode) {
@@ -55,7 +43,7 @@ TEST(FileModeAsOwner, HiddenChangesOnAReadOnlyFile) {
   if (setxattr(f.c_str(), "user.probe", "1", 1, 0) != 0)
     GTEST_SKIP() << "the temporary directory's file system has no user xattrs";
   removexattr(f.c_str(), "user.probe");
-  int status = as_nobody([&] {
+  int status = tessel_test::run_in_child_as_nobody([&] {
     if (getfmode(f.c_str()) != 0x01) return 1;
     if (setfmode(f.c_str(), 0x03) != 0) return 2;  // read-only and hidden
     if (getfmode(f.c_str()) != 0x03) return 3;
@@ -82,7 +70,7 @@ TEST(RawDiskAsUser, WriteProtectedImageReadsAndRefusesWrites) {
   ASSERT_EQ(chmod(dir.path().c_str(), 0711), 0);
   ASSERT_EQ(chmod(image.c_str(), 0444), 0);
   EnvVar a("TESSEL_DRIVE_A", image);
-  int status = as_nobody([] {
+  int status = tessel_test::run_in_child_as_nobody([] {
     uint32_t heads, cylinders, sectors;
     int handle = DskOpen("A:", 0, 0, &heads, &cylinders, &sectors);
     if (handle < 0) return 1;

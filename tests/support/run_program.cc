@@ -1,6 +1,7 @@
 #include "support/run_program.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -8,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 namespace tessel_test {
@@ -84,6 +86,26 @@ RunResult run_program(const std::vector<std::string>& argv_in, const RunOptions&
 
 std::vector<std::string> as_nobody() {
   return {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"};
+}
+
+int run_in_child_as(uid_t real_user, uid_t effective_user, gid_t real_group,
+                    gid_t effective_group, const std::function<int()>& body) {
+  fflush(nullptr);  // nothing buffered is written twice
+  pid_t pid = fork();
+  if (pid == 0) {
+    if (setgroups(0, nullptr) != 0 ||
+        setresgid(real_group, effective_group, 0) != 0 ||
+        setresuid(real_user, effective_user, 0) != 0)
+      _exit(125);
+    _exit(body());
+  }
+  int status = 0;
+  if (pid < 0 || waitpid(pid, &status, 0) != pid) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+int run_in_child_as_nobody(const std::function<int()>& body) {
+  return run_in_child_as(kNobodyId, kNobodyId, kNobodyId, kNobodyId, body);
 }
 
 }  // namespace tessel_test

@@ -2,6 +2,9 @@
 // standard input, and collect its exit status, standard output and error.
 #pragma once
 
+#include <sys/types.h>
+
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -26,5 +29,16 @@ RunResult run_program(const std::vector<std::string>& argv, const RunOptions& op
 
 // The prefix that runs a command as the unprivileged user nobody.
 std::vector<std::string> as_nobody();
+
+constexpr uid_t kNobodyId = 65534;  // user and group id of nobody
+
+// Runs BODY in a forked child that first takes the given real and effective
+// ids (and no supplementary groups; the saved ids stay root's, so BODY may
+// take root back); returns BODY's result as the child's exit status, 125 when
+// the ids could not be taken, 128 + signal on a signal.
+int run_in_child_as(uid_t real_user, uid_t effective_user, gid_t real_group,
+                    gid_t effective_group, const std::function<int()>& body);
+// The same as the unprivileged user nobody.
+int run_in_child_as_nobody(const std::function<int()>& body);
 
 }  // namespace tessel_test

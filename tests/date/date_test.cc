@@ -233,6 +233,10 @@ TEST(DateShow, FormatsAndModifiers) {
       {"UTC0", {"-d", march, "+%D %T %y %U %W %w %p"}, "03/07/21 04:05:06 21 10 09 0 AM\n"},
       {"UTC0", {"-d", march, "+%%%n%t"}, "%\n\t\n"},
       {"UTC0", {"-d", march, "+"}, "\n"},  // an empty format: an empty line
+      // A zone whose abbreviation is empty: the expansion is empty, not too
+      // long, and the line stays empty.
+      {"<>0", {"-d", march, "+%Z"}, "\n"},
+      {"<>0", {"-d", march, "+[%Z]"}, "[]\n"},
       {"UTC0", {"-d", march, "+plain text"}, "plain text\n"},
   };
   for (const auto& c : cases) {
@@ -245,8 +249,9 @@ TEST(DateShow, FormatsAndModifiers) {
 }
 
 TEST(DateShow, ExpansionsBeyondTwoHundredBytesPrintWhole) {
-  // 199, 200 and 201 bytes straddle the first buffer; 2000 needs ten steps.
-  for (size_t n : {199, 200, 201, 2000}) {
+  // 199, 200 and 201 bytes straddle the first buffer (the NUL needs a byte),
+  // the others later sizes of a buffer that doubles or grows by steps.
+  for (size_t n : {199, 200, 201, 399, 400, 401, 1599, 1600, 1601, 2000}) {
     std::string format = "+", want;
     for (size_t i = 0; i < n; ++i) {
       format += i % 2 ? "x" : "%%";
@@ -262,6 +267,18 @@ TEST(DateShow, ExpansionsBeyondTwoHundredBytesPrintWhole) {
     want += "Tuesday June,";
   }
   EXPECT_EQ(run_date({"-d", kMail, format}).out, want + "\n");
+
+  // About 1 MB: %c in the C locale is the 24 bytes written here by hand.
+  format = "+";
+  want.clear();
+  for (int i = 0; i < 41667; ++i) {
+    format += "%c";
+    want += "Tue Jun  1 20:53:44 2021";
+  }
+  RunResult r = run_date({"-u", "-d", kMail, format});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out.size(), want.size() + 1);
+  EXPECT_TRUE(r.out == want + "\n");  // not printed: a megabyte of text
 }
 
 TEST(DateShow, TheCurrentTimeWithoutArguments) {

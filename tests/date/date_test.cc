@@ -117,31 +117,49 @@ numeric directive.
 
 // ---- Help and version ---------------------------------------------------
 
-struct HelpCase {
-  std::vector<std::string> args;
-  std::string scanner_message;  // after "PROGRAM: ", empty for none
-};
-
 TEST(DateHelp, FullHelpHasItsHeaderOnStderrAndExitsZero) {
-  const HelpCase cases[] = {
-      {{"-?"}, ""},
-      {{"--help"}, ""},
-      {{"--h"}, ""},
-      {{"-d", "x", "-s", "y", "--help", "a", "b"}, ""},  // help before every check
+  const std::vector<std::vector<std::string>> runs = {
+      {"-?"},
+      {"--help"},
+      {"--h"},
+      {"-d", "x", "-s", "y", "--help", "a", "b"},  // help before every check
+      {"-?", "--version"},                         // -? ends the scan
+      {"-?x"},
+      {"-u?"},
+  };
+  for (const auto& args : runs) {
+    SCOPED_TRACE(args[0]);
+    RunResult r = run_date(args);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, help_text());
+    EXPECT_EQ(r.err, kHelpHeader);
+  }
+}
+
+TEST(DateHelp, ARejectedOptionGivesTheScannersMessageAndTheHint) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string scanner_message;  // after "PROGRAM: "
+  };
+  const Case cases[] = {
       {{"-x"}, "invalid option -- x\n"},
       {{"--u"}, "option `--u' is ambiguous\n"},  // uct, utc and universal
       {{"--bogus"}, "unrecognized option `--bogus'\n"},
       {{"-d"}, "option requires an argument -- d\n"},
+      {{"--date"}, "option `--date' requires an argument\n"},
+      {{"--utc=1"}, "option `--utc' doesn't allow an argument\n"},
+      {{"--help=1"}, "option `--help' doesn't allow an argument\n"},
       {{"--version", "-x"}, "invalid option -- x\n"},  // a rejection stops the scan
-      {{"-?", "--version"}, ""},
+      {{"-x", "--help"}, "invalid option -- x\n"},
+      {{"-x?"}, "invalid option -- x\n"},  // rejected before -? is reached
+      {{"-d", "x", "-s", "y", "-x"}, "invalid option -- x\n"},  // before the checks
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args[0]);
     RunResult r = run_date(c.args);
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, help_text());
-    std::string err = c.scanner_message.empty() ? "" : kDate + ": " + c.scanner_message;
-    EXPECT_EQ(r.err, err + kHelpHeader);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, kDate + ": " + c.scanner_message + hint());
   }
 }
 

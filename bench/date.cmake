@@ -9,3 +9,11 @@ if(TARGET date)
     DEPENDS date date_floor
     USES_TERMINAL)
 endif()
+# The wide-format benchmark: one time shown in a format that expands to
+# about 1 MB, with its time and peak memory. `--target bench_date_format`.
+if(TARGET date)
+  add_custom_target(bench_date_format
+    COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/date_format_bench.sh $<TARGET_FILE:date>
+    DEPENDS date
+    USES_TERMINAL)
+endif()

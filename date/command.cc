@@ -133,6 +133,10 @@ void date_main(int argc, char** argv) {
   bool print_flag = false, set_flag = false;
 
   program_name = argv[0];
+  // -? is one of the letters, so '?' alone does not tell it from a
+  // rejection. The scanner names what it rejects in optopt (a letter, a
+  // record's value, or 0), never '?', and leaves optopt alone otherwise.
+  optopt = '?';
   for (int c; (c = getopt_long(argc, argv, "d:f:s:u?", long_options, nullptr)) != -1;) {
     switch (c) {
       case 0: break;
@@ -146,7 +150,7 @@ void date_main(int argc, char** argv) {
         set_flag = true;
         break;
       case 'u': universal_time = 1; break;
-      default: usage(0);
+      default: usage(c == '?' && optopt != '?' ? 1 : 0);
     }
   }
   if (show_version) {

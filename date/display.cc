@@ -17,8 +17,8 @@ int stdout_errno = 0;
 
 namespace {
 
-// The output buffer grows in steps of this many bytes until the expansion fits.
-constexpr size_t kOutputStep = 200;
+// The output buffer's first size; it doubles until the expansion fits.
+constexpr size_t kFirstOutputSize = 200;
 // Bytes read from a date file at a time.
 constexpr size_t kBlockSize = 64 * 1024;
 // The longest line handed to the parser. No date text comes near it; a
@@ -125,17 +125,23 @@ void show_date(const char* format, int32_t when) {
   if (format == nullptr)
     format = universal_time ? "%a %b %e %H:%M:%S UTC %Y" : "%a %b %e %H:%M:%S %Z %Y";
 
-  // The first step's 200 bytes are on the stack, which spares a line of a
-  // date file the allocation; the larger steps are on the heap.
-  char first[kOutputStep];
+  // The first 200 bytes are on the stack, which spares a line of a date
+  // file the allocation; the larger sizes are on the heap.
+  char first[kFirstOutputSize];
   char* out = first;
   char* grown = nullptr;
   size_t len = 0;
   if (*format != '\0') {
     // A zero length means "too small" only with ERANGE; otherwise the
     // expansion is empty (a %Z without a zone) and the line stays empty.
-    for (size_t size = kOutputStep;; size += kOutputStep) {
-      if (size > kOutputStep) out = grown = static_cast<char*>(xrealloc(grown, size));
+    // Every try expands the format from its start, so the size doubles:
+    // growing by a fixed step made a long expansion cost its length squared.
+    for (size_t size = kFirstOutputSize;; size *= 2) {
+      if (size > kFirstOutputSize) {
+        // A failed try's bytes are not kept, so nothing is copied over.
+        free(grown);
+        out = grown = static_cast<char*>(xmalloc(size));
+      }
       errno = 0;
       len = quillet_format_time(out, size, format, &tm);
       if (len != 0 || errno != ERANGE) break;

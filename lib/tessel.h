@@ -77,6 +77,11 @@ TESSEL_API extern char *optarg;
 TESSEL_API extern int optind;
 /* Non-zero (the initial value 1): print diagnostics. Results never change.  */
 TESSEL_API extern int opterr;
+/* After a '?' or ':' result, the option it was about: the letter that is
+   unknown or lacks its argument; for a long option that lacks or refuses
+   an argument, its record's val; 0 for an unknown or ambiguous long name.
+   Recognised options leave it as it was; initially '?'.                     */
+TESSEL_API extern int optopt;
 /* The next short option of ARGV by OPTSTRING.                               */
 TESSEL_API int getopt(int argc, char *const *argv, const char *optstring) __THROW;
 /* As getopt, and "--name[=value]" by LONGOPTS (unique prefixes match); the
@@ -115,8 +120,8 @@ TESSEL_API int get_version(const char *keyword);
 TESSEL_API char *find_backup_file_name(const char *file_name);
 /* When ARGV is exactly a program name and --help or --version (or a prefix
    of them): --help calls USAGE(0); --version prints "COMMAND - VERSION" and
-   ends the process with status 0. Otherwise returns with optind and opterr
-   as they were; nothing is printed.                                        */
+   ends the process with status 0. Otherwise returns with optind, opterr
+   and optopt as they were; nothing is printed.                             */
 TESSEL_API void parse_long_options(int argc, char **argv, const char *command,
                                    const char *version, void (*usage)(int));
 

@@ -12,6 +12,10 @@ extern "C" {
 TESSEL_API char* optarg = nullptr;
 TESSEL_API int optind = 0;
 TESSEL_API int opterr = 1;
+// The option the last error was about. Results of recognised options leave
+// it alone, so a program whose letters include '?' tells "-?" from a
+// rejection by it.
+TESSEL_API int optopt = '?';
 }
 
 namespace {
@@ -171,6 +175,7 @@ LongResult scan_long(int argc, char** argv, const struct option* longopts, int* 
   }
 
   if (ambiguous && !exact) {
+    optopt = 0;  // no one record to name
     if (opterr) fprintf(stderr, "%s: option `%s' is ambiguous\n", argv[0], argv[optind]);
     scan.next_char += strlen(scan.next_char);
     ++optind;
@@ -184,6 +189,7 @@ LongResult scan_long(int argc, char** argv, const struct option* longopts, int* 
       if (found->has_arg != no_argument) {
         optarg = name_end + 1;
       } else {
+        optopt = found->val;
         if (opterr) {
           if (double_dash(element))
             fprintf(stderr, "%s: option `--%s' doesn't allow an argument\n", argv[0],
@@ -200,6 +206,7 @@ LongResult scan_long(int argc, char** argv, const struct option* longopts, int* 
       if (optind < argc) {
         optarg = argv[optind++];
       } else {
+        optopt = found->val;
         if (opterr)
           fprintf(stderr, "%s: option `%s' requires an argument\n", argv[0], element);
         scan.next_char += strlen(scan.next_char);
@@ -223,6 +230,7 @@ LongResult scan_long(int argc, char** argv, const struct option* longopts, int* 
   if (long_only && !double_dash(argv[optind]) && find_letter(letters, *scan.next_char) != nullptr)
     return LongResult::try_short;
 
+  optopt = 0;
   if (opterr) {
     if (double_dash(argv[optind]))
       fprintf(stderr, "%s: unrecognized option `--%s'\n", argv[0], scan.next_char);
@@ -242,6 +250,7 @@ int scan_short(int argc, char** argv, const char* letters, bool colon_first) {
   if (*scan.next_char == '\0') ++optind;
 
   if (spec == nullptr) {
+    optopt = static_cast<unsigned char>(c);
     if (opterr)
       fprintf(stderr, scan.posix_mode ? "%s: illegal option -- %c\n"
                                       : "%s: invalid option -- %c\n",
@@ -260,6 +269,7 @@ int scan_short(int argc, char** argv, const char* letters, bool colon_first) {
       optarg = scan.next_char;
       ++optind;
     } else if (optind >= argc) {
+      optopt = static_cast<unsigned char>(c);
       if (opterr)
         fprintf(stderr, "%s: option requires an argument -- %c\n", argv[0], c);
       c = colon_first ? ':' : '?';

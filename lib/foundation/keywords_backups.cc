@@ -139,6 +139,7 @@ TESSEL_API void parse_long_options(int argc, char** argv, const char* command,
                                    const char* version, void (*usage)(int)) {
   int saved_opterr = opterr;
   int saved_optind = optind;
+  int saved_optopt = optopt;
   opterr = 0;
   if (argc == 2) {
     switch (getopt_long(2, argv, "+", kStandardOptions, nullptr)) {
@@ -154,6 +155,7 @@ TESSEL_API void parse_long_options(int argc, char** argv, const char* command,
   }
   opterr = saved_opterr;
   optind = saved_optind;
+  optopt = saved_optopt;
 }
 
 }  // extern "C"

@@ -117,31 +117,49 @@ numeric directive.
 
 // ---- Help and version ---------------------------------------------------
 
-struct HelpCase {
-  std::vector<std::string> args;
-  std::string scanner_message;  // after "PROGRAM: ", empty for none
-};
-
 TEST(DateHelp, FullHelpHasItsHeaderOnStderrAndExitsZero) {
-  const HelpCase cases[] = {
-      {{"-?"}, ""},
-      {{"--help"}, ""},
-      {{"--h"}, ""},
-      {{"-d", "x", "-s", "y", "--help", "a", "b"}, ""},  // help before every check
+  const std::vector<std::vector<std::string>> runs = {
+      {"-?"},
+      {"--help"},
+      {"--h"},
+      {"-d", "x", "-s", "y", "--help", "a", "b"},  // help before every check
+      {"-?", "--version"},                         // -? ends the scan
+      {"-?x"},
+      {"-u?"},
+  };
+  for (const auto& args : runs) {
+    SCOPED_TRACE(args[0]);
+    RunResult r = run_date(args);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, help_text());
+    EXPECT_EQ(r.err, kHelpHeader);
+  }
+}
+
+TEST(DateHelp, ARejectedOptionGivesTheScannersMessageAndTheHint) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string scanner_message;  // after "PROGRAM: "
+  };
+  const Case cases[] = {
       {{"-x"}, "invalid option -- x\n"},
       {{"--u"}, "option `--u' is ambiguous\n"},  // uct, utc and universal
       {{"--bogus"}, "unrecognized option `--bogus'\n"},
       {{"-d"}, "option requires an argument -- d\n"},
+      {{"--date"}, "option `--date' requires an argument\n"},
+      {{"--utc=1"}, "option `--utc' doesn't allow an argument\n"},
+      {{"--help=1"}, "option `--help' doesn't allow an argument\n"},
       {{"--version", "-x"}, "invalid option -- x\n"},  // a rejection stops the scan
-      {{"-?", "--version"}, ""},
+      {{"-x", "--help"}, "invalid option -- x\n"},
+      {{"-x?"}, "invalid option -- x\n"},  // rejected before -? is reached
+      {{"-d", "x", "-s", "y", "-x"}, "invalid option -- x\n"},  // before the checks
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args[0]);
     RunResult r = run_date(c.args);
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, help_text());
-    std::string err = c.scanner_message.empty() ? "" : kDate + ": " + c.scanner_message;
-    EXPECT_EQ(r.err, err + kHelpHeader);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, kDate + ": " + c.scanner_message + hint());
   }
 }
 
@@ -233,6 +251,10 @@ TEST(DateShow, FormatsAndModifiers) {
       {"UTC0", {"-d", march, "+%D %T %y %U %W %w %p"}, "03/07/21 04:05:06 21 10 09 0 AM\n"},
       {"UTC0", {"-d", march, "+%%%n%t"}, "%\n\t\n"},
       {"UTC0", {"-d", march, "+"}, "\n"},  // an empty format: an empty line
+      // A zone whose abbreviation is empty: the expansion is empty, not too
+      // long, and the line stays empty.
+      {"<>0", {"-d", march, "+%Z"}, "\n"},
+      {"<>0", {"-d", march, "+[%Z]"}, "[]\n"},
       {"UTC0", {"-d", march, "+plain text"}, "plain text\n"},
   };
   for (const auto& c : cases) {
@@ -245,8 +267,9 @@ TEST(DateShow, FormatsAndModifiers) {
 }
 
 TEST(DateShow, ExpansionsBeyondTwoHundredBytesPrintWhole) {
-  // 199, 200 and 201 bytes straddle the first buffer; 2000 needs ten steps.
-  for (size_t n : {199, 200, 201, 2000}) {
+  // 199, 200 and 201 bytes straddle the first buffer (the NUL needs a byte),
+  // the others later sizes of a buffer that doubles or grows by steps.
+  for (size_t n : {199, 200, 201, 399, 400, 401, 1599, 1600, 1601, 2000}) {
     std::string format = "+", want;
     for (size_t i = 0; i < n; ++i) {
       format += i % 2 ? "x" : "%%";
@@ -262,6 +285,18 @@ TEST(DateShow, ExpansionsBeyondTwoHundredBytesPrintWhole) {
     want += "Tuesday June,";
   }
   EXPECT_EQ(run_date({"-d", kMail, format}).out, want + "\n");
+
+  // About 1 MB: %c in the C locale is the 24 bytes written here by hand.
+  format = "+";
+  want.clear();
+  for (int i = 0; i < 41667; ++i) {
+    format += "%c";
+    want += "Tue Jun  1 20:53:44 2021";
+  }
+  RunResult r = run_date({"-u", "-d", kMail, format});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out.size(), want.size() + 1);
+  EXPECT_TRUE(r.out == want + "\n");  // not printed: a megabyte of text
 }
 
 TEST(DateShow, TheCurrentTimeWithoutArguments) {

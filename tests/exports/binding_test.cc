@@ -9,10 +9,13 @@ using tessel_test::run_program;
 
 namespace {
 
-TEST(Binding, ProgramSeesTheScannerVariablesTheLibraryWrites) {
-  auto r = run_program({TESSEL_SCANNER_CLIENT, "x", "-a", "-b", "v", "y"});
+TEST(Binding, ProgramAndLibraryShareTheScannerVariables) {
+  // Each line: result, optarg, optind, optopt. The program turned opterr
+  // off, so the rejected -z and the last -b, which lacks its argument, are
+  // not reported; optopt names them and stays through the -b that follows.
+  auto r = run_program({TESSEL_SCANNER_CLIENT, "x", "-a", "-z", "-b", "v", "y", "-b"});
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, "a - 3\nb v 5\nend 4\n");
+  EXPECT_EQ(r.out, "a - 3 ?\n? - 4 z\nb v 6 z\n? - 8 b\nend 6\n");
   EXPECT_EQ(r.err, "");
 }
 
@@ -27,16 +30,21 @@ TEST(Binding, LateLoadedLibraryUsesItsOwnVariables) {
       "lib = ctypes.CDLL('" TESSEL_LIBRARY_PATH "')\n"
       "libc = ctypes.CDLL(None)\n"
       "ctypes.c_int.in_dll(libc, 'optind').value = 7\n"
-      "argv = (ctypes.c_char_p * 3)(b'prog', b'-a', None)\n"
-      "r = lib.getopt(2, argv, b'a')\n"
-      "print(chr(r), ctypes.c_int.in_dll(lib, 'optind').value,"
-      " ctypes.c_int.in_dll(libc, 'optind').value)\n";
+      "ctypes.c_int.in_dll(libc, 'optopt').value = 33\n"
+      "ctypes.c_int.in_dll(lib, 'opterr').value = 0\n"
+      "argv = (ctypes.c_char_p * 4)(b'prog', b'-a', b'-z', None)\n"
+      "for _ in range(2):\n"
+      "  r = lib.getopt(3, argv, b'a')\n"
+      "  print(chr(r), ctypes.c_int.in_dll(lib, 'optind').value,"
+      " ctypes.c_int.in_dll(libc, 'optind').value,"
+      " chr(ctypes.c_int.in_dll(lib, 'optopt').value),"
+      " ctypes.c_int.in_dll(libc, 'optopt').value)\n";
   tessel_test::RunOptions options;
   options.env = {"PATH=/usr/local/bin:/usr/bin:/bin"};
   auto r = run_program({"python3", "-c", script}, options);
   if (r.status == 127) GTEST_SKIP() << "no python3 here";
   EXPECT_EQ(r.err, "");
-  EXPECT_EQ(r.out, "a 2 7\n");
+  EXPECT_EQ(r.out, "a 2 7 ? 33\n? 3 7 z 33\n");
 }
 
 }  // namespace

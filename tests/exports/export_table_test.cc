@@ -27,9 +27,17 @@ TEST(ExportTable, OrdinalsAreUniqueAndLeaveOutNineAndFortyThreeAndFour) {
   std::set<int> ordinals;
   for (auto& [name, ordinal] : table) EXPECT_TRUE(ordinals.insert(ordinal).second) << name;
   std::set<int> expected;
-  for (int i = 1; i <= 90; ++i)
+  for (int i = 1; i <= 91; ++i)
     if (i != 9 && i != 43 && i != 44) expected.insert(i);
   EXPECT_EQ(ordinals, expected);
+}
+
+// Callers bind by ordinal: a variable added later goes past the table's end.
+TEST(ExportTable, ScannerVariablesKeepTheirOrdinals) {
+  auto table = read_export_table();
+  const std::map<std::string, int> variables = {
+      {"optarg", 17}, {"opterr", 18}, {"optind", 19}, {"optopt", 91}};
+  for (auto& [name, ordinal] : variables) EXPECT_EQ(table[name], ordinal) << name;
 }
 
 TEST(ExportTable, DynamicSymbolsAreExactlyTheBuiltExportsAtTessel1) {

@@ -14,4 +14,6 @@
 
 #include "tessel.h"
 
-int tessel_header_compiles_as_c(void) { return optind + opterr + (optarg != NULL); }
+int tessel_header_compiles_as_c(void) {
+  return optind + opterr + (optopt != 0) + (optarg != NULL);
+}

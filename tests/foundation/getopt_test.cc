@@ -15,9 +15,11 @@ namespace {
 enum class Entry { short_only, long_opts, long_only };
 
 // One whole scan: every result with its optarg ("x", "x=file", "1=a", "?"),
-// then the vector as left behind, optind, and what was printed.
+// then the vector as left behind, optind, and what was printed. optopt is
+// '#' before the scan and noted after every result.
 struct Scan {
   std::string results;
+  std::string optopts;
   std::string vector;
   int optind_at_end = 0;
   std::string err;
@@ -45,6 +47,7 @@ Scan run_scan(std::vector<std::string> words, const char* optstring,
   Scan scan;
   CaptureFd err(2);
   optind = 0;
+  optopt = '#';
   for (int guard = 0; guard < 100; ++guard) {
     int index = -1;
     int c = entry == Entry::short_only ? getopt(argc, argv.data(), optstring)
@@ -56,6 +59,8 @@ Scan run_scan(std::vector<std::string> words, const char* optstring,
     scan.results += c < 32 ? std::to_string(c) : std::string(1, static_cast<char>(c));
     if (index >= 0) scan.results += "#" + std::to_string(index);
     if (optarg != nullptr) scan.results += std::string("=") + optarg;
+    if (!scan.optopts.empty()) scan.optopts += ' ';
+    scan.optopts += optopt < 32 ? std::to_string(optopt) : std::string(1, static_cast<char>(optopt));
   }
   scan.err = err.text();
   scan.optind_at_end = optind;
@@ -192,6 +197,50 @@ TEST_F(Getopt, LongOptionsMatchExactlyOrByUniquePrefix) {
       {{"prog", "a", "--utc", "b"}, "", Entry::long_opts, "u#4", "prog --utc a b", 2, ""},
   };
   for (const auto& c : cases) check(c);
+}
+
+// optopt names the letter that is unknown or lacks its argument, as the
+// variable is documented to; a long option has no letter, so it names the
+// record's val, and 0 when no one record was chosen. Recognised options
+// leave it as it was.
+TEST_F(Getopt, OptoptNamesWhatEachErrorWasAbout) {
+  struct OptoptCase {
+    std::vector<std::string> argv;
+    const char* optstring;
+    Entry entry;
+    const char* results;
+    const char* optopts;
+  };
+  const OptoptCase cases[] = {
+      {{"prog", "-x", "-o", "v", "--utc"}, "xo:", Entry::long_opts, "x o=v u#4", "# # #"},
+      {{"prog", "-z", "-x"}, "x", Entry::short_only, "? x", "z z"},
+      {{"prog", "-xz", "-d"}, "xd:", Entry::short_only, "x ? ?", "# z d"},
+      {{"prog", "-d"}, ":d:", Entry::short_only, ":", "d"},
+      {{"prog", "-:"}, "x:", Entry::short_only, "?", ":"},
+      {{"prog", "--x"}, "x", Entry::short_only, "? x", "- -"},
+      {{"prog", "--bogus=1"}, "", Entry::long_opts, "?", "0"},
+      {{"prog", "--u"}, "", Entry::long_opts, "?", "0"},  // three records
+      {{"prog", "--dat"}, "", Entry::long_opts, "?", "d"},
+      {{"prog", "--dat"}, ":", Entry::long_opts, ":", "d"},
+      {{"prog", "--utc=1"}, "", Entry::long_opts, "?", "u"},
+      {{"prog", "--help=x"}, "", Entry::long_opts, "?", "7"},  // a flag record's val
+      {{"prog", "-zz"}, "x", Entry::long_only, "?", "0"},
+      {{"prog", "-help=x"}, "", Entry::long_only, "?", "7"},
+      {{"prog", "-d"}, "d:", Entry::long_only, "?", "d"},
+      // The rest of the cluster, "y", is an unknown long name before all.
+      {{"prog", "-xy"}, "x", Entry::long_only, "x ?", "# 0"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.argv[1]);
+    Scan s = run_scan(c.argv, c.optstring, c.entry);
+    EXPECT_EQ(s.results, c.results);
+    EXPECT_EQ(s.optopts, c.optopts);
+  }
+  opterr = 0;  // silent, yet named all the same
+  Scan s = run_scan({"prog", "-z", "--u", "-d"}, "d:", Entry::long_opts);
+  EXPECT_EQ(s.results, "? ? ?");
+  EXPECT_EQ(s.optopts, "z 0 d");
+  EXPECT_EQ(s.err, "");
 }
 
 TEST_F(Getopt, FlagRecordStoresValueAndErrorsLeaveTheIndexAlone) {

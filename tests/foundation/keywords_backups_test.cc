@@ -241,11 +241,13 @@ TEST(ParseLongOptions, AnythingElseReturnsQuietlyWithTheScanStateAsItWas) {
     argv.push_back(nullptr);
     optind = 0;
     opterr = 5;
+    optopt = 6;
     CaptureFd out(1), err(2);
     parse_long_options(static_cast<int>(c.words.size()), argv.data(), "cmd", "1.0",
                        usage_exits);
     EXPECT_EQ(optind, 0);
     EXPECT_EQ(opterr, 5);
+    EXPECT_EQ(optopt, 6);  // the rejected -v, --bogus and --help=x are not left there
     EXPECT_EQ(out.text(), "");
     EXPECT_EQ(err.text(), "");
   }

@@ -4,15 +4,15 @@
 // call as a line of text, counts descriptors and blocks, and fails the n-th
 // call of a chosen set, once or from then on, with a chosen errno.
 //
-//   HostDouble host;
-//   host.fail({HostCall::malloc}, 2, ENOMEM);         // the second malloc only
+//   HostDouble host;                         // wraps the Linux table
+//   host.fail({HostCall::readdir}, 2, EIO);  // the second readdir only
 //   EXPECT_EQ(savedir(dir), nullptr);
-//   EXPECT_EQ(host.live_allocations(), 0);
-//   EXPECT_EQ(host.transcript(), "opendir d\nreaddir\n...");
+//   EXPECT_EQ(errno, EIO);
+//   EXPECT_EQ(host.live_allocations(), 0);   // host.transcript(): "opendir d\nreaddir\n..."
 //
-// It omits: nesting (one double at a time), realloc(p, n) moving a block
-// counted elsewhere, and streams or blocks that other code opens or frees
-// without the table.
+// It omits nesting (one double at a time) and what it cannot see: blocks and
+// descriptors that code obtains or releases without the table, such as a
+// caller's free() of a block the library handed out.
 #pragma once
 
 #include <mutex>

@@ -7,16 +7,10 @@
 #include <string.h>
 #include <unistd.h>
 
-#include "lib/files/directory_calls.h"
+#include "platform/host/host_calls.h"
 #include "tessel.h"
 
 namespace {
-
-constexpr DirectoryCalls kLibraryCalls = {
-    ::opendir, ::readdir, ::rewinddir, ::closedir, ::malloc,
-    ::realloc, ::pathconf, ::getcwd,   ::chdir,
-};
-const DirectoryCalls* calls_in_force = &kLibraryCalls;
 
 constexpr size_t kNameListGrowth = 1024;
 constexpr long kFallbackPathMax = 1024;
@@ -30,7 +24,7 @@ bool is_dot_or_dot_dot(const char* name) {
 // them apart, and a failure must not pass for a shorter directory.
 struct dirent* next_entry(DIR* dir, bool* failed) {
   errno = 0;
-  struct dirent* entry = files_directory_calls().readdir(dir);
+  struct dirent* entry = host().readdir(dir);
   *failed = entry == nullptr && errno != 0;
   return entry;
 }
@@ -38,26 +32,18 @@ struct dirent* next_entry(DIR* dir, bool* failed) {
 // Close DIR and release BLOCK after a failure, keeping the failure's errno.
 char* abandon(DIR* dir, char* block) {
   int saved = errno;
-  files_directory_calls().closedir(dir);
-  free(block);
+  host().closedir(dir);
+  host().free(block);
   errno = saved;
   return nullptr;
 }
 
 }  // namespace
 
-const DirectoryCalls& files_directory_calls() { return *calls_in_force; }
-
-const DirectoryCalls* files_install_directory_calls(const DirectoryCalls* table) {
-  const DirectoryCalls* old = calls_in_force;
-  calls_in_force = table != nullptr ? table : &kLibraryCalls;
-  return old;
-}
-
 extern "C" {
 
 TESSEL_API char* savedir(const char* path) {
-  const DirectoryCalls& sys = files_directory_calls();
+  const HostCalls& sys = host();
   DIR* dir = sys.opendir(path);
   if (dir == nullptr) return nullptr;
 
@@ -93,7 +79,7 @@ TESSEL_API char* savedir(const char* path) {
 
   if (sys.closedir(dir) != 0) {
     int saved = errno;
-    free(block);
+    sys.free(block);
     errno = saved;
     return nullptr;
   }
@@ -101,7 +87,7 @@ TESSEL_API char* savedir(const char* path) {
 }
 
 TESSEL_API char* xgetcwd(void) {
-  const DirectoryCalls& sys = files_directory_calls();
+  const HostCalls& sys = host();
   errno = 0;
   long path_max = sys.pathconf("/", _PC_PATH_MAX);
   size_t size = static_cast<size_t>(path_max > 0 ? path_max : kFallbackPathMax) + 2;
@@ -110,7 +96,7 @@ TESSEL_API char* xgetcwd(void) {
   while (sys.getcwd(buffer, size) == nullptr) {
     if (errno != ERANGE) {
       int saved = errno;
-      free(buffer);
+      sys.free(buffer);
       errno = saved;
       return nullptr;
     }
@@ -135,7 +121,7 @@ TESSEL_API int restore_cwd(const struct saved_directory* saved) {
   // save_cwd never keeps a descriptor: a record holding one came from
   // elsewhere, and changing to a directory it does not name would be worse.
   if (saved->dir_descriptor >= 0) abort();
-  if (files_directory_calls().chdir(saved->dir_name) != 0) {
+  if (host().chdir(saved->dir_name) != 0) {
     error(0, errno, "%s", saved->dir_name);
     return 1;
   }
@@ -143,8 +129,8 @@ TESSEL_API int restore_cwd(const struct saved_directory* saved) {
 }
 
 TESSEL_API void free_cwd(struct saved_directory* saved) {
-  if (saved->dir_descriptor >= 0) close(saved->dir_descriptor);
-  free(saved->dir_name);
+  if (saved->dir_descriptor >= 0) host().close(saved->dir_descriptor);
+  host().free(saved->dir_name);
 }
 
 }  // extern "C"

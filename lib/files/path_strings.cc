@@ -4,10 +4,10 @@
 // the very function it implements) and includes no <string.h>, whose C++
 // overloads of basename would clash with the C definition here.
 #include <errno.h>
-#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/host/host_calls.h"
 #include "tessel.h"
 
 extern "C" TESSEL_API char* basename(const char* path);
@@ -25,7 +25,7 @@ size_t length_of(const char* text) {
 // A new text holding the first LENGTH bytes of SOURCE; NULL when memory runs
 // out. CAPACITY bytes are allocated (at least LENGTH + 1).
 char* copy_of(const char* source, size_t length, size_t capacity) {
-  char* copy = static_cast<char*>(malloc(capacity));
+  char* copy = static_cast<char*>(host().malloc(capacity));
   if (copy == nullptr) return nullptr;
   __builtin_memcpy(copy, source, length);
   copy[length] = '\0';
@@ -70,17 +70,18 @@ TESSEL_API void strip_trailing_slashes(char* path) {
 
 TESSEL_API int euidaccess(const char* path, int mode) __THROW {
   if (!ids.fetched) {
-    ids.real_user = getuid();
-    ids.effective_user = geteuid();
-    ids.real_group = getgid();
-    ids.effective_group = getegid();
+    const HostCalls& sys = host();
+    ids.real_user = sys.getuid();
+    ids.effective_user = sys.geteuid();
+    ids.real_group = sys.getgid();
+    ids.effective_group = sys.getegid();
     ids.fetched = true;
   }
   if (ids.real_user == ids.effective_user && ids.real_group == ids.effective_group)
-    return access(path, mode);
+    return host().access(path, mode);
 
   struct stat status;
-  if (stat(path, &status) != 0) return -1;
+  if (host().stat(path, &status) != 0) return -1;
   unsigned wanted = mode & 07;
   if (wanted == 0) return 0;
   if (ids.effective_user == 0 && (!(wanted & 01) || (status.st_mode & 0111))) return 0;

@@ -2,9 +2,9 @@
 // reach the raw-disk descriptors above 255), reading delimited lines into a
 // growing caller-owned buffer, and reading a yes-or-no answer.
 #include <errno.h>
-#include <stdlib.h>
-#include <unistd.h>
+#include <stdio.h>
 
+#include "platform/host/host_calls.h"
 #include "tessel.h"
 
 namespace {
@@ -37,7 +37,7 @@ extern "C" TESSEL_API int full_write(int fd, const void* data, int count) {
       });
       if (n < 0) return -1;
     } else {
-      n = static_cast<int>(write(fd, next, static_cast<size_t>(count)));
+      n = static_cast<int>(host().write(fd, next, static_cast<size_t>(count)));
       if (n < 0) {
         if (errno == EINTR) continue;
         return -1;
@@ -62,7 +62,7 @@ extern "C" TESSEL_API int safe_read(int fd, void* buffer, int count) {
       return dsk_read(fd - kFirstRawDescriptor, buffer, static_cast<unsigned>(count));
     });
   for (;;) {
-    ssize_t n = read(fd, buffer, static_cast<size_t>(count));
+    ssize_t n = host().read(fd, buffer, static_cast<size_t>(count));
     if (n >= 0 || errno != EINTR) return static_cast<int>(n);
   }
 }
@@ -74,7 +74,7 @@ extern "C" TESSEL_API ssize_t getstr(char** line, size_t* size, FILE* stream, in
     return -1;
   }
   if (*line == nullptr) {
-    *line = static_cast<char*>(malloc(64));
+    *line = static_cast<char*>(host().malloc(64));
     if (*line == nullptr) return -1;
     *size = 64;
   }
@@ -98,7 +98,7 @@ extern "C" TESSEL_API ssize_t getstr(char** line, size_t* size, FILE* stream, in
       // Grow while one byte is left, so the zero byte always fits.
       size_t used = static_cast<size_t>(at - *line);
       size_t grown = *size <= 64 ? *size + 64 : *size * 2;
-      char* bigger = grown > *size ? static_cast<char*>(realloc(*line, grown)) : nullptr;
+      char* bigger = grown > *size ? static_cast<char*>(host().realloc(*line, grown)) : nullptr;
       // The old block stays the caller's, so nothing read so far is lost.
       if (bigger == nullptr) {
         errno = ENOMEM;

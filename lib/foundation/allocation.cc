@@ -5,6 +5,8 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "platform/host/host_calls.h"
+
 namespace {
 constexpr int kAllocationFailureStatus = 1;
 
@@ -12,7 +14,7 @@ constexpr int kAllocationFailureStatus = 1;
 // process, so it is retried as one byte.
 void* allocation_fallback(size_t size) {
   if (size == 0) {
-    if (void* block = malloc(1)) return block;
+    if (void* block = host().malloc(1)) return block;
   }
   error(kAllocationFailureStatus, 0, "Memory exhausted");
   abort();  // not reached: error() with a non-zero status exits
@@ -22,13 +24,13 @@ void* allocation_fallback(size_t size) {
 extern "C" {
 
 TESSEL_API void* xmalloc(size_t size) {
-  if (void* block = malloc(size)) return block;
+  if (void* block = host().malloc(size)) return block;
   return allocation_fallback(size);
 }
 
 TESSEL_API void* xrealloc(void* block, size_t size) {
   if (block == nullptr) return xmalloc(size);
-  if (void* moved = realloc(block, size)) return moved;
+  if (void* moved = host().realloc(block, size)) return moved;
   // realloc(block, 0) may free BLOCK and return null; the fallback then
   // hands out a fresh one-byte block, as for xmalloc(0).
   return allocation_fallback(size);

@@ -8,8 +8,8 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "lib/files/directory_calls.h"
 #include "lib/foundation/foundation_internal.h"
+#include "platform/host/host_calls.h"
 #include "tessel.h"
 
 extern "C" {
@@ -53,7 +53,7 @@ uint64_t backup_number(const char* name, const char* prefix, size_t prefix_lengt
 // there are none or the directory cannot be read to the end. -1 when memory
 // runs out.
 int64_t highest_backup_number(const char* file_name) {
-  const DirectoryCalls& sys = files_directory_calls();
+  const HostCalls& sys = host();
   const char* base = basename(file_name);
   size_t prefix_length = strlen(base) + 2;
   char* prefix = static_cast<char*>(sys.malloc(prefix_length + 1));
@@ -62,7 +62,7 @@ int64_t highest_backup_number(const char* file_name) {
 
   char* directory = dirname(const_cast<char*>(file_name));
   if (directory == nullptr) {
-    free(prefix);
+    sys.free(prefix);
     return -1;
   }
   uint64_t highest = 0;
@@ -74,14 +74,14 @@ int64_t highest_backup_number(const char* file_name) {
     }
     if (sys.closedir(dir) != 0) highest = 0;
   }
-  free(prefix);
-  free(directory);
+  sys.free(prefix);
+  sys.free(directory);
   return static_cast<int64_t>(highest);
 }
 
 char* with_simple_suffix(const char* file_name) {
   size_t length = strlen(file_name) + strlen(simple_backup_suffix) + 1;
-  char* name = static_cast<char*>(files_directory_calls().malloc(length));
+  char* name = static_cast<char*>(host().malloc(length));
   if (name != nullptr) snprintf(name, length, "%s%s", file_name, simple_backup_suffix);
   return name;
 }
@@ -129,7 +129,7 @@ TESSEL_API char* find_backup_file_name(const char* file_name) {
 
   // Room for ".~", twenty digits, "~" and the NUL.
   size_t length = strlen(file_name) + 24;
-  char* name = static_cast<char*>(files_directory_calls().malloc(length));
+  char* name = static_cast<char*>(host().malloc(length));
   if (name != nullptr)
     snprintf(name, length, "%s.~%llu~", file_name, static_cast<unsigned long long>(highest + 1));
   return name;

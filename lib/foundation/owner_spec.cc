@@ -1,23 +1,19 @@
 // Owner specifications and the user and group look-ups. There is no user or
 // group database: every id is 0 and every name a fixed word, and the names in
 // a specification are handed back as written, never looked up or checked.
-#include "lib/foundation/foundation_internal.h"
-
-#include <stdlib.h>
 #include <string.h>
 
+#include "platform/host/host_calls.h"
 #include "tessel.h"
 
 namespace {
-
-FoundationAllocator name_allocator = malloc;
 
 uid_t user_id = 0;
 gid_t group_id = 0;
 
 // A new copy of the LENGTH bytes at TEXT, or null when memory runs out.
 char* copy_name(const char* text, size_t length) {
-  char* copy = static_cast<char*>(name_allocator(length + 1));
+  char* copy = static_cast<char*>(host().malloc(length + 1));
   if (copy == nullptr) return nullptr;
   memcpy(copy, text, length);
   copy[length] = '\0';
@@ -25,12 +21,6 @@ char* copy_name(const char* text, size_t length) {
 }
 
 }  // namespace
-
-FoundationAllocator foundation_set_name_allocator(FoundationAllocator allocator) {
-  FoundationAllocator previous = name_allocator;
-  name_allocator = allocator;
-  return previous;
-}
 
 extern "C" {
 
@@ -61,7 +51,7 @@ TESSEL_API const char* parse_user_spec(const char* spec, uid_t* uid, gid_t* gid,
   if (has_group) {
     *groupname = copy_name(group, strlen(group));
     if (*groupname == nullptr) {
-      free(*username);
+      host().free(*username);
       *username = nullptr;
       return "virtual memory exhausted";
     }

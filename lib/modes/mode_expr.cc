@@ -4,7 +4,7 @@
 // archive; the set-id bits are reached through the octal form only.
 #include "tessel.h"
 
-#include <stdlib.h>
+#include "platform/host/host_calls.h"
 
 namespace {
 
@@ -46,7 +46,7 @@ int masked_operation_bit(char op) {
 }
 
 mode_edit* new_edit(char op, uint8_t flags, unsigned affected, unsigned value) {
-  auto* edit = static_cast<mode_edit*>(malloc(sizeof(mode_edit)));
+  auto* edit = static_cast<mode_edit*>(host().malloc(sizeof(mode_edit)));
   if (edit == nullptr) return nullptr;
   edit->op = op;
   edit->flags = flags;
@@ -173,7 +173,7 @@ TESSEL_API uint16_t mode_adjust(unsigned int old_mode, const mode_edit* edits) {
 TESSEL_API void mode_free(mode_edit* edits) {
   while (edits != nullptr) {
     mode_edit* next = edits->next;
-    free(edits);
+    host().free(edits);
     edits = next;
   }
 }

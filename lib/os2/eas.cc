@@ -2,11 +2,10 @@
 // every attribute of a path into one FEA2LIST block, SetEAs writes such a
 // block, CopyEAs does both. Blocks pass through uninterpreted, and every
 // failure is silent.
-#include <stdlib.h>
 #include <string.h>
 
+#include "platform/host/host_calls.h"
 #include "platform/os2/os2_calls.h"
-#include "platform/runtime/runtime.h"
 #include "tessel.h"
 
 namespace {
@@ -57,7 +56,7 @@ void build_name_list(const unsigned char* names, uint32_t count, unsigned char* 
 
 extern "C" TESSEL_API void GetEAs(const char* path, void** block, uint32_t* length) {
   *length = 0;
-  if (!plat_runs_under_os2()) return;
+  if (!host().runs_under_os2()) return;
   char area[kPathArea];
   if (!copy_path(path, area)) return;
   alignas(4) unsigned char attributes[kListArea];
@@ -73,7 +72,7 @@ extern "C" TESSEL_API void GetEAs(const char* path, void** block, uint32_t* leng
   if (os2().DosQueryPathInfo(area, 3, &request, sizeof request) != 0) return;
   uint32_t used = os2_get32(attributes, 0);
   if (used > kListCapacity) return;  // more than the system was offered
-  void* copy = malloc(used);
+  void* copy = host().malloc(used);
   if (copy == nullptr) return;
   memcpy(copy, attributes, used);
   *block = copy;
@@ -81,7 +80,7 @@ extern "C" TESSEL_API void GetEAs(const char* path, void** block, uint32_t* leng
 }
 
 extern "C" TESSEL_API void SetEAs(const char* path, const void* block) {
-  if (!plat_runs_under_os2() || block == nullptr) return;
+  if (!host().runs_under_os2() || block == nullptr) return;
   char area[kPathArea];
   if (!copy_path(path, area)) return;
   Os2Eaop2 request = {nullptr, const_cast<void*>(block), 0};
@@ -94,5 +93,5 @@ extern "C" TESSEL_API void CopyEAs(const char* from, const char* to) {
   GetEAs(from, &block, &length);
   if (length == 0) return;
   SetEAs(to, block);
-  free(block);
+  host().free(block);
 }

@@ -1,7 +1,8 @@
 // platform/runtime/runtime.h -- the C runtime services of the old platform
 // that Linux's C library does not have: the two expansions of the argument
-// vector at program start, and the indicator whether the process runs under
-// the old platform's own kernel.
+// vector at program start. The indicator whether the process runs under the
+// old platform's own kernel is the host call runs_under_os2
+// (platform/host/host_calls.h).
 #pragma once
 
 // Replace an argument naming a response file by the arguments it holds. On
@@ -11,7 +12,7 @@ void plat_expand_response_files(int* argc, char*** argv);
 // has already expanded wildcards here: the vector is left as given.
 void plat_expand_wildcards(int* argc, char*** argv);
 
-// True on this host, where platform/os2 serves the old kernel's calls.
-bool plat_runs_under_os2();
-// Tests only: pretend to run elsewhere (false) or under the old kernel (true).
+// Tests only, and defined by the host double in tests/support: make
+// runs_under_os2 answer VALUE in the table in force. New tests script that
+// call through the double itself.
 void plat_set_runs_under_os2(bool value);

@@ -9,15 +9,18 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
-#include "lib/files/directory_calls.h"
 #include "support/capture.h"
+#include "support/host_double.h"
 #include "support/scratch_dir.h"
 #include "tessel.h"
 
 using tessel_test::CaptureFd;
+using tessel_test::HostCall;
+using tessel_test::HostDouble;
 using tessel_test::ScratchDir;
 
 namespace {
@@ -37,32 +40,20 @@ void touch(const std::string& path) {
   close(fd);
 }
 
-// A directory reader and allocator under the test's control: each pass over
-// the directory (the first, then one per rewind) delivers its own entries,
-// and any call can be made to fail.
+// A directory reader under the test's control: each pass over the directory
+// (the first, then one per rewind) delivers its own entries. Failures and
+// allocations are the double's.
 struct FakeDirectory {
   std::vector<std::vector<std::string>> passes;
   size_t pass = 0, next = 0;
-  int read_errno_in_pass[2] = {0, 0};  // readdir fails at the end of a pass
-  int close_errno = 0;
-  bool malloc_fails = false, realloc_fails = false;
-  std::vector<size_t> malloc_sizes, realloc_sizes;
-  int opened = 0, closed = 0;
   struct dirent entry;
 };
 FakeDirectory* fake = nullptr;
 
-DIR* fake_opendir(const char*) {
-  ++fake->opened;
-  return reinterpret_cast<DIR*>(fake);
-}
+DIR* fake_opendir(const char*) { return reinterpret_cast<DIR*>(fake); }
 struct dirent* fake_readdir(DIR*) {
   const auto& names = fake->passes[std::min(fake->pass, fake->passes.size() - 1)];
-  if (fake->next == names.size()) {
-    if (fake->pass < 2 && fake->read_errno_in_pass[fake->pass] != 0)
-      errno = fake->read_errno_in_pass[fake->pass];
-    return nullptr;
-  }
+  if (fake->next == names.size()) return nullptr;
   snprintf(fake->entry.d_name, sizeof fake->entry.d_name, "%s", names[fake->next++].c_str());
   return &fake->entry;
 }
@@ -71,49 +62,16 @@ void fake_rewinddir(DIR*) {
   fake->next = 0;
 }
 int fake_closedir(DIR*) {
-  ++fake->closed;
-  int result = fake->close_errno != 0 ? -1 : 0;
-  errno = fake->close_errno != 0 ? fake->close_errno : EBADF;  // the caller must not care
-  return result;
-}
-void* fake_malloc(size_t size) {
-  fake->malloc_sizes.push_back(size);
-  if (fake->malloc_fails) {
-    errno = ENOMEM;
-    return nullptr;
-  }
-  return malloc(size);
-}
-void* fake_realloc(void* block, size_t size) {
-  fake->realloc_sizes.push_back(size);
-  if (fake->realloc_fails) {
-    errno = ENOMEM;
-    return nullptr;
-  }
-  return realloc(block, size);
+  errno = EBADF;  // on success: the caller must not care
+  return 0;
 }
 
-// Installs TABLE for the lifetime of the object.
-class InstalledCalls {
- public:
-  explicit InstalledCalls(const DirectoryCalls& table) : table_(table) {
-    old_ = files_install_directory_calls(&table_);
-  }
-  ~InstalledCalls() { files_install_directory_calls(old_); }
-
- private:
-  DirectoryCalls table_;
-  const DirectoryCalls* old_;
-};
-
-DirectoryCalls fake_directory_calls() {
-  DirectoryCalls table = files_directory_calls();
+HostCalls fake_directory_calls() {
+  HostCalls table = host_linux_calls();
   table.opendir = fake_opendir;
   table.readdir = fake_readdir;
   table.rewinddir = fake_rewinddir;
   table.closedir = fake_closedir;
-  table.malloc = fake_malloc;
-  table.realloc = fake_realloc;
   return table;
 }
 
@@ -122,7 +80,7 @@ class SaveDirFake : public ::testing::Test {
   void SetUp() override { fake = &dir; }
   void TearDown() override { fake = nullptr; }
   FakeDirectory dir;
-  InstalledCalls calls{fake_directory_calls()};
+  HostDouble host{fake_directory_calls()};
 };
 
 TEST(SaveDir, ListsTheNamesWithoutDotAndDotDot) {
@@ -169,9 +127,9 @@ TEST_F(SaveDirFake, ADirectoryWithoutDotEntriesGrowsOnceBy1024) {
   char* list = savedir("d");
   ASSERT_NE(list, nullptr);
   EXPECT_EQ(std::string(list, 3), std::string("x\0\0", 3));
-  EXPECT_EQ(dir.malloc_sizes, std::vector<size_t>{2});
-  EXPECT_EQ(dir.realloc_sizes, std::vector<size_t>{1026});
-  EXPECT_EQ(dir.closed, 1);
+  EXPECT_EQ(host.transcript(),
+            "opendir d\nreaddir\nreaddir\nrewinddir\nmalloc 2\nreaddir\nrealloc 1026\n"
+            "readdir\nclosedir\n");
   free(list);
 }
 
@@ -186,35 +144,45 @@ TEST_F(SaveDirFake, NamesAddedBetweenThePassesAreKept) {
   EXPECT_EQ(names_of(list), want);
   // By hand: 7 bytes counted. The first long name needs 2 + 255 + 2 = 259,
   // one step to 1031; the fifth needs 1026 + 257 = 1283, another step.
-  EXPECT_EQ(dir.malloc_sizes, std::vector<size_t>{7});
-  EXPECT_EQ(dir.realloc_sizes, (std::vector<size_t>{1031, 2055}));
+  std::string sizes;
+  std::istringstream lines(host.transcript());
+  for (std::string line; std::getline(lines, line);)
+    if (line.rfind("malloc", 0) == 0 || line.rfind("realloc", 0) == 0) sizes += line + "\n";
+  EXPECT_EQ(sizes, "malloc 7\nrealloc 1031\nrealloc 2055\n");
   free(list);
 }
 
-TEST_F(SaveDirFake, EveryFailureGivesNullClosesAndKeepsItsErrno) {
+TEST(SaveDirFailure, EveryFailureGivesNullClosesFreesAndKeepsItsErrno) {
   struct Case {
     const char* what;
-    void (*arrange)(FakeDirectory*);
-    int want_errno;
+    HostCall call;
+    int nth;
+    int err;
   };
+  // Two names and no dot entries: the block must grow. The readings are
+  // x, y, the end; then x, y, the end again.
   const Case cases[] = {
-      {"allocation", [](FakeDirectory* d) { d->malloc_fails = true; }, ENOMEM},
-      {"growth", [](FakeDirectory* d) { d->realloc_fails = true; }, ENOMEM},
-      {"close", [](FakeDirectory* d) { d->close_errno = EIO; }, EIO},
-      {"first reading", [](FakeDirectory* d) { d->read_errno_in_pass[0] = EIO; }, EIO},
-      {"second reading", [](FakeDirectory* d) { d->read_errno_in_pass[1] = EOVERFLOW; },
-       EOVERFLOW},
+      {"allocation", HostCall::malloc, 1, ENOMEM},
+      {"growth", HostCall::realloc, 1, ENOMEM},
+      {"close", HostCall::closedir, 1, EIO},
+      {"first reading", HostCall::readdir, 3, EIO},
+      {"second reading", HostCall::readdir, 6, EOVERFLOW},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    dir = FakeDirectory();
-    dir.passes = {{"x", "y"}};  // no dot entries: the block must grow
-    c.arrange(&dir);
+    FakeDirectory dir;
+    dir.passes = {{"x", "y"}};
+    fake = &dir;
+    HostDouble host(fake_directory_calls());
+    host.fail({c.call}, c.nth, c.err);
     errno = 0;
     EXPECT_EQ(savedir("d"), nullptr);
-    EXPECT_EQ(errno, c.want_errno);
-    EXPECT_EQ(dir.opened, 1);
-    EXPECT_EQ(dir.closed, 1);
+    EXPECT_EQ(errno, c.err);
+    EXPECT_TRUE(host.fired());
+    EXPECT_EQ(host.count(HostCall::opendir), 1);
+    EXPECT_EQ(host.count(HostCall::closedir), 1);
+    EXPECT_EQ(host.live_allocations(), 0);
+    fake = nullptr;
   }
 }
 
@@ -301,10 +269,9 @@ TEST(Xgetcwd, GrowsByThirtyTwoBytesFromThePathLimitPlusTwo) {
       {-1, 1027, {1026, 1058}},  // no limit known: 1024
       {0, 10, {1026}},
   };
-  DirectoryCalls table = files_directory_calls();
-  table.getcwd = fake_getcwd;
-  table.pathconf = fake_pathconf;
-  InstalledCalls calls(table);
+  HostDouble host;
+  host.inner().getcwd = fake_getcwd;
+  host.inner().pathconf = fake_pathconf;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.needed);
     path_max_answer = c.path_max;
@@ -316,6 +283,19 @@ TEST(Xgetcwd, GrowsByThirtyTwoBytesFromThePathLimitPlusTwo) {
     EXPECT_EQ(cwd_sizes, c.want_sizes);
     free(cwd);
   }
+}
+
+TEST(Xgetcwd, AFailureOtherThanTooSmallGivesNullAndFreesTheBuffer) {
+  HostDouble host;
+  host.inner().getcwd = fake_getcwd;
+  host.inner().pathconf = fake_pathconf;
+  path_max_answer = 100;
+  cwd_needed = 200;  // the first buffer is too small, so the second is a grown one
+  host.fail({HostCall::getcwd}, 2, EACCES);
+  errno = 0;
+  EXPECT_EQ(xgetcwd(), nullptr);
+  EXPECT_EQ(errno, EACCES);
+  EXPECT_EQ(host.live_allocations(), 0);
 }
 
 TEST_F(WorkingDirectory, SaveAndRestoreComeBackAfterAChange) {

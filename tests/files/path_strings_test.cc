@@ -11,10 +11,13 @@
 #include <functional>
 #include <string>
 
+#include "support/host_double.h"
 #include "support/run_program.h"
 #include "support/scratch_dir.h"
 #include "tessel.h"
 
+using tessel_test::HostCall;
+using tessel_test::HostDouble;
 using tessel_test::ScratchDir;
 
 namespace {
@@ -122,6 +125,28 @@ TEST(Strndup, ExhaustedMemoryGivesNull) {
   EXPECT_EQ(errno, ENOMEM);
 }
 #endif
+
+char with_slash[] = "a/b", without_slash[] = "b";
+
+TEST(PathCopies, ExhaustedMemoryGivesNullWithEnomem) {
+  struct {
+    const char* what;
+    char* (*copy)();
+  } cases[] = {
+      {"dirname a/b", [] { return dirname(with_slash); }},
+      {"dirname b", [] { return dirname(without_slash); }},
+      {"strndup", [] { return strndup("abc", 2); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    HostDouble host;
+    host.fail({HostCall::malloc}, 1, ENOMEM);
+    errno = 0;
+    EXPECT_EQ(c.copy(), nullptr);
+    EXPECT_EQ(errno, ENOMEM);
+    EXPECT_TRUE(host.fired());
+  }
+}
 
 // The ids are read once per process, so every check runs in a child that
 // takes its ids first (run_in_child_as): the test process itself never calls

@@ -8,17 +8,21 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "support/env_var.h"
+#include "support/host_double.h"
 #include "tests/support/scratch_dir.h"
 #include "tessel.h"
 
 namespace {
 
 using tessel_test::EnvVar;
+using tessel_test::HostCall;
+using tessel_test::HostDouble;
 using tessel_test::ScratchDir;
 
 // A read-only stream over TEXT (binary safe).
@@ -105,6 +109,31 @@ TEST(Getstr, AppendsAtAnOffset) {
   fclose(f);
 }
 
+TEST(Getstr, NoMemoryGivesMinusOneAndKeepsWhatWasRead) {
+  FILE* f = stream_of(std::string(100, 'a') + "\n");
+  {
+    Line line;
+    HostDouble host;
+    host.fail({HostCall::malloc}, 1, ENOMEM);
+    errno = 0;
+    EXPECT_EQ(line_reader(&line.text, &line.size, f), -1);
+    EXPECT_EQ(errno, ENOMEM);
+    EXPECT_EQ(line.text, nullptr);
+  }
+  {
+    Line line;
+    HostDouble host;
+    host.fail({HostCall::realloc}, 1, ENOMEM);
+    errno = 0;
+    EXPECT_EQ(line_reader(&line.text, &line.size, f), -1);
+    EXPECT_EQ(errno, ENOMEM);
+    ASSERT_NE(line.text, nullptr);  // still the caller's, to free
+    EXPECT_EQ(line.size, 64u);
+    EXPECT_EQ(std::string(line.text, 63), std::string(63, 'a'));
+  }
+  fclose(f);
+}
+
 TEST(Getstr, RefusesNullArguments) {
   FILE* f = stream_of("x\n");
   Line line;
@@ -154,6 +183,76 @@ TEST(FullWrite, WritesEverythingAndPassesErrorsThrough) {
   errno = 0;
   EXPECT_EQ(full_write(-1, "x", 1), -1);
   EXPECT_EQ(errno, EBADF);
+}
+
+// A descriptor that takes at most three bytes per write (none when
+// short_writes_stop), into `written`.
+std::string written;
+bool writes_take_nothing;
+ssize_t three_at_a_time(int, const void* data, size_t size) {
+  size_t n = writes_take_nothing ? 0 : std::min<size_t>(size, 3);
+  written.append(static_cast<const char*>(data), n);
+  return static_cast<ssize_t>(n);
+}
+
+TEST(FullWrite, GoesOnAfterShortWritesAndInterruptions) {
+  written.clear();
+  writes_take_nothing = false;
+  HostDouble host;
+  host.inner().write = three_at_a_time;
+  host.fail({HostCall::write}, 2, EINTR);
+  EXPECT_EQ(full_write(5, "abcdefgh", 8), 8);
+  EXPECT_EQ(written, "abcdefgh");
+  // By hand: 3 bytes, the interruption, 3 bytes, the last 2.
+  EXPECT_EQ(host.transcript(), "write 5 8\nwrite 5 5 -> EINTR\nwrite 5 5\nwrite 5 2\n");
+}
+
+TEST(FullWrite, AFailureOrAWriteTakingNothingEndsIt) {
+  struct {
+    const char* what;
+    int fail_with;  // on the second write; 0: none
+    bool take_nothing;
+    int want_errno;
+  } cases[] = {
+      {"failed write", EIO, false, EIO},
+      {"no room", ENOSPC, false, ENOSPC},
+      {"a write that takes nothing would repeat forever", 0, true, ENOSPC},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    written.clear();
+    writes_take_nothing = c.take_nothing;
+    HostDouble host;
+    host.inner().write = three_at_a_time;
+    if (c.fail_with != 0) host.fail({HostCall::write}, 2, c.fail_with);
+    errno = 0;
+    EXPECT_EQ(full_write(5, "abcdefgh", 8), -1);
+    EXPECT_EQ(errno, c.want_errno);
+  }
+}
+
+TEST(SafeRead, ReadsAgainOnlyAfterAnInterruption) {
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  ASSERT_EQ(write(fds[1], "xy", 2), 2);
+  char in[2] = {};
+  {
+    HostDouble host;
+    host.fail({HostCall::read}, 1, EINTR);
+    EXPECT_EQ(safe_read(fds[0], in, 2), 2);
+    EXPECT_EQ(host.count(HostCall::read), 2);
+  }
+  EXPECT_EQ(std::string(in, 2), "xy");
+  {
+    HostDouble host;
+    host.fail({HostCall::read}, 1, EIO);
+    errno = 0;
+    EXPECT_EQ(safe_read(fds[0], in, 2), -1);
+    EXPECT_EQ(errno, EIO);
+    EXPECT_EQ(host.count(HostCall::read), 1);
+  }
+  close(fds[0]);
+  close(fds[1]);
 }
 
 TEST(SafeRead, CountsOfZeroOrLessAreReturnedWithoutReading) {

@@ -1,11 +1,15 @@
+#include <errno.h>
 #include <gtest/gtest.h>
-#include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
 
+#include "support/host_double.h"
 #include "tessel.h"
 
 namespace {
+
+using tessel_test::HostCall;
+using tessel_test::HostDouble;
 
 TEST(Allocation, ZeroBytesGiveAUsableBlock) {
   void* a = xmalloc(0);
@@ -32,22 +36,41 @@ TEST(Allocation, ReallocKeepsContentsAndCopiesAreIndependent) {
   free(copy);
 }
 
-#if !defined(__SANITIZE_ADDRESS__)
-// AddressSanitizer reports an impossible request instead of returning null.
 TEST(AllocationDeathTest, ExhaustionEndsWithStatusOneAndTheMessage) {
+  // The double is made inside each statement, in the child that dies.
   EXPECT_EXIT(
       {
         set_program_name("prog");
-        xmalloc(SIZE_MAX / 2);
+        HostDouble host;
+        host.fail({HostCall::malloc}, 1, ENOMEM);
+        xmalloc(16);
       },
       ::testing::ExitedWithCode(1), "^prog: Memory exhausted\n$");
   EXPECT_EXIT(
       {
         set_program_name("prog");
-        xrealloc(xmalloc(8), SIZE_MAX / 2);
+        HostDouble host;
+        host.fail({HostCall::malloc}, 1, ENOMEM, HostDouble::from_then_on);
+        xmalloc(0);  // the retry with one byte fails too
+      },
+      ::testing::ExitedWithCode(1), "^prog: Memory exhausted\n$");
+  EXPECT_EXIT(
+      {
+        set_program_name("prog");
+        HostDouble host;
+        host.fail({HostCall::realloc}, 1, ENOMEM);
+        xrealloc(xmalloc(8), 64);
       },
       ::testing::ExitedWithCode(1), "^prog: Memory exhausted\n$");
 }
-#endif
+
+TEST(Allocation, AZeroByteRequestAnsweredWithNullIsRetriedAsOneByte) {
+  HostDouble host;
+  host.fail({HostCall::malloc}, 1, ENOMEM);
+  void* block = xmalloc(0);
+  EXPECT_NE(block, nullptr);
+  EXPECT_EQ(host.transcript(), "malloc 0 -> ENOMEM\nmalloc 1\n");
+  free(block);
+}
 
 }  // namespace

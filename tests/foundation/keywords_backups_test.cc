@@ -1,4 +1,3 @@
-#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -8,12 +7,14 @@
 #include <string>
 #include <vector>
 
-#include "lib/files/directory_calls.h"
 #include "support/capture.h"
+#include "support/host_double.h"
 #include "support/scratch_dir.h"
 #include "tessel.h"
 
 using tessel_test::CaptureFd;
+using tessel_test::HostCall;
+using tessel_test::HostDouble;
 using tessel_test::ScratchDir;
 
 namespace {
@@ -159,42 +160,37 @@ TEST_F(BackupName, AnUnreadableDirectoryOnlyMeansNoNumberedBackups) {
   free(name);
 }
 
-// Fails the directory's close, or every allocation, and otherwise works.
-bool close_fails, malloc_fails;
-int failing_closedir(DIR* dir) {
-  int result = closedir(dir);
-  if (!close_fails) return result;
-  errno = EIO;
-  return -1;
-}
-void* failing_malloc(size_t size) {
-  if (!malloc_fails) return malloc(size);
-  errno = ENOMEM;
-  return nullptr;
-}
-
-TEST_F(BackupName, AFailedCloseForgetsTheNumbersAndNoMemoryGivesNull) {
-  DirectoryCalls table = files_directory_calls();
-  table.closedir = failing_closedir;
-  table.malloc = failing_malloc;
-  const DirectoryCalls* old = files_install_directory_calls(&table);
+TEST_F(BackupName, AFailedCloseForgetsTheNumbers) {
   make({"file.~5~"});
-
-  close_fails = true;
-  malloc_fails = false;
   backup_type = 3;
+  HostDouble host;
+  host.fail({HostCall::closedir}, 1, EIO);
   EXPECT_EQ(backup_of_file(), "file.~1~");
+  EXPECT_TRUE(host.fired());
+  EXPECT_EQ(host.open_descriptors(), 0);
+}
 
-  close_fails = false;
-  malloc_fails = true;
+TEST_F(BackupName, NoMemoryAtAnyAllocationGivesNullAndFreesTheRest) {
+  make({"file.~5~"});
   for (int type : {1, 2, 3}) {
-    SCOPED_TRACE(type);
     backup_type = type;
-    errno = 0;
-    EXPECT_EQ(backup_of_file(), "(null)");
-    EXPECT_EQ(errno, ENOMEM);
+    for (int nth = 1;; ++nth) {  // fail allocation 1, 2, ... until none fails
+      SCOPED_TRACE("type " + std::to_string(type) + ", allocation " + std::to_string(nth));
+      HostDouble host;
+      host.fail({HostCall::malloc}, nth, ENOMEM);
+      errno = 0;
+      std::string got = backup_of_file();
+      if (!host.fired()) {
+        EXPECT_GT(nth, 1);
+        EXPECT_NE(got, "(null)");
+        break;
+      }
+      EXPECT_EQ(got, "(null)");
+      EXPECT_EQ(errno, ENOMEM);
+      EXPECT_EQ(host.live_allocations(), 0);
+      EXPECT_EQ(host.open_descriptors(), 0);
+    }
   }
-  files_install_directory_calls(old);
 }
 
 // What a program's usage procedure does: say so and end the process, or

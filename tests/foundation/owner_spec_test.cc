@@ -1,12 +1,16 @@
+#include <errno.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
 #include <string>
 
-#include "lib/foundation/foundation_internal.h"
+#include "support/host_double.h"
 #include "tessel.h"
 
 namespace {
+
+using tessel_test::HostCall;
+using tessel_test::HostDouble;
 
 constexpr uid_t kCallerUid = 500;
 constexpr gid_t kCallerGid = 600;
@@ -75,36 +79,22 @@ TEST(ParseUserSpec, RefusesASpecificationWithNeitherPart) {
   }
 }
 
-// Fails the Nth allocation from its installation on.
-class FailingAllocator {
- public:
-  explicit FailingAllocator(int nth) {
-    remaining_ = nth;
-    previous_ = foundation_set_name_allocator(allocate);
-  }
-  ~FailingAllocator() { foundation_set_name_allocator(previous_); }
-  FailingAllocator(const FailingAllocator&) = delete;
-  FailingAllocator& operator=(const FailingAllocator&) = delete;
-
- private:
-  static void* allocate(size_t size) { return --remaining_ == 0 ? nullptr : malloc(size); }
-  static inline int remaining_ = 0;
-  FoundationAllocator previous_;
-};
-
 TEST(ParseUserSpec, ExhaustedMemoryLeavesNoNames) {
-  for (int nth : {1, 2}) {
-    SCOPED_TRACE("allocation " + std::to_string(nth) + " fails");
-    FailingAllocator failing(nth);
-    Parsed parsed("fred:staff");  // under LeakSanitizer a lost copy shows
+  struct {
+    const char* spec;
+    int nth;  // the allocation that fails
+  } cases[] = {{"fred:staff", 1}, {"fred:staff", 2}, {":staff", 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.spec) + ", allocation " + std::to_string(c.nth));
+    HostDouble host;
+    host.fail({HostCall::malloc}, c.nth, ENOMEM);
+    Parsed parsed(c.spec);
+    EXPECT_TRUE(host.fired());
     EXPECT_STREQ(parsed.error, "virtual memory exhausted");
     EXPECT_EQ(parsed.username, nullptr);
     EXPECT_EQ(parsed.groupname, nullptr);
+    EXPECT_EQ(host.live_allocations(), 0);
   }
-  FailingAllocator failing(1);
-  Parsed parsed(":staff");
-  EXPECT_STREQ(parsed.error, "virtual memory exhausted");
-  EXPECT_EQ(parsed.groupname, nullptr);
 }
 
 TEST(OwnerLookups, GiveFixedNamesAndIdZero) {

@@ -1,14 +1,17 @@
+#include <errno.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
-#include <sys/resource.h>
-#include <unistd.h>
 
 #include <string>
 #include <vector>
 
+#include "support/host_double.h"
 #include "tessel.h"
 
 namespace {
+
+using tessel_test::HostCall;
+using tessel_test::HostDouble;
 
 // Applies TEXT, compiled with MASKED, to OLD; fails the test if it does not
 // compile.
@@ -112,28 +115,24 @@ TEST(ModeExpr, EditListHoldsOneEditPerOperatorInOrder) {
 
 TEST(ModeExpr, FreeAcceptsNull) { mode_free(nullptr); }
 
-#if !defined(__SANITIZE_ADDRESS__)
-// Exits with 0 when compiling fails for want of memory once malloc has none
-// left under a tight address-space limit.
-[[noreturn]] void compile_without_memory() {
-  long pages = 0;
-  FILE* statm = fopen("/proc/self/statm", "r");
-  if (statm == nullptr || fscanf(statm, "%ld", &pages) != 1) _exit(2);
-  fclose(statm);
-  rlim_t size = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE));
-  rlimit limit = {size + (1 << 20), size + (1 << 20)};
-  if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(2);
-  // Kept in a volatile so that the compiler cannot drop the calls.
-  void* volatile block = nullptr;
-  do block = malloc(sizeof(mode_edit));
-  while (block != nullptr);
-  _exit(mode_compile("u+x,g-w", 0) == MODE_EDITS_NO_MEMORY ? 0 : 1);
+TEST(ModeExpr, ExhaustedMemoryIsItsOwnResultAndKeepsNoEdit) {
+  for (const char* text : {"755", "u+x,g-w", "a=r+w-x"}) {
+    for (int nth = 1;; ++nth) {  // fail allocation 1, 2, ... until none fails
+      SCOPED_TRACE(std::string(text) + ", allocation " + std::to_string(nth));
+      HostDouble host;
+      host.fail({HostCall::malloc}, nth, ENOMEM);
+      mode_edit* edits = mode_compile(text, 0);
+      if (!host.fired()) {
+        EXPECT_GT(nth, 1);
+        EXPECT_NE(edits, MODE_EDITS_NO_MEMORY);
+        mode_free(edits);
+        EXPECT_EQ(host.live_allocations(), 0);
+        break;
+      }
+      EXPECT_EQ(edits, MODE_EDITS_NO_MEMORY);
+      EXPECT_EQ(host.live_allocations(), 0);
+    }
+  }
 }
-
-// The sanitizers' allocator cannot run under such a limit.
-TEST(ModeExprDeathTest, ExhaustedMemoryIsItsOwnResult) {
-  EXPECT_EXIT(compile_without_memory(), ::testing::ExitedWithCode(0), "");
-}
-#endif
 
 }  // namespace

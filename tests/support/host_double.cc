@@ -1,0 +1,258 @@
+// The host double: one generated trampoline per host call that asks the
+// active double whether to fail, makes the wrapped call or not, and records
+// the line and what the call did to descriptors and blocks.
+#include "support/host_double.h"
+
+#include <errno.h>
+#include <stdarg.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <algorithm>
+#include <type_traits>
+
+#include "platform/runtime/runtime.h"
+
+namespace tessel_test {
+namespace {
+
+enum class Kind { fails, never, opens, closes, allocates, reallocates, frees };
+
+constexpr const char* kNames[] = {
+#define HOST_CALL_NAME(returns, name, ...) #name,
+    HOST_CALLS(HOST_CALL_NAME)
+#undef HOST_CALL_NAME
+};
+constexpr Kind kKinds[] = {
+#define HOST_CALL_KIND(returns, name, parameters, arguments, forwards_to, kind, transcript)       \
+  Kind::kind,
+    HOST_CALLS(HOST_CALL_KIND)
+#undef HOST_CALL_KIND
+};
+
+HostDouble* active = nullptr;
+
+std::string errno_name(int err) {
+  const char* name = strerrorname_np(err);
+  return name != nullptr ? name : "errno " + std::to_string(err);
+}
+
+// What the transcript prints after a call's name.
+std::string detail() { return {}; }
+__attribute__((format(printf, 1, 2))) std::string detail(const char* format, ...) {
+  char line[512];
+  va_list args;
+  va_start(args, format);
+  vsnprintf(line, sizeof line, format, args);
+  va_end(args);
+  return line;
+}
+
+// The first argument decides what frees and reallocates do to the count.
+int first_of() { return 0; }
+template <typename First, typename... Rest>
+First first_of(First first, Rest...) {
+  return first;
+}
+template <typename T>
+bool is_null(T value) {
+  if constexpr (std::is_pointer_v<T>)
+    return value == nullptr;
+  else
+    return false;
+}
+
+template <typename R>
+R failure_value() {
+  if constexpr (std::is_void_v<R>)
+    return;
+  else if constexpr (std::is_pointer_v<R>)
+    return nullptr;
+  else
+    return static_cast<R>(-1);
+}
+
+}  // namespace
+
+const char* host_call_name(HostCall call) { return kNames[static_cast<int>(call)]; }
+
+bool host_call_can_fail(HostCall call) {
+  Kind kind = kKinds[static_cast<int>(call)];
+  return kind != Kind::never && kind != Kind::frees;
+}
+
+struct HostDoubleAccess {
+  static const HostCalls& inner() { return active->inner_; }
+
+  // Counts the call and returns the errno to fail it with, or 0.
+  static int enter(HostCall call) {
+    HostDouble& d = *active;
+    std::lock_guard<std::mutex> lock(d.mutex_);
+    int nth_of_call = ++d.counts_[static_cast<int>(call)];
+    if (!host_call_can_fail(call)) return 0;
+    int err = 0;
+    for (auto& rule : d.rules_) {
+      if (!rule.calls.empty() &&
+          std::find(rule.calls.begin(), rule.calls.end(), call) == rule.calls.end())
+        continue;
+      ++rule.seen;
+      bool due = rule.seen == rule.nth || (rule.repeat == HostDouble::from_then_on &&
+                                           rule.seen > rule.nth);
+      if (err == 0 && due) err = rule.err;
+    }
+    if (err != 0 && d.first_failure_.empty())
+      d.first_failure_ = std::string(host_call_name(call)) + " #" +
+                         std::to_string(nth_of_call) + " -> " + errno_name(err);
+    return err;
+  }
+
+  static void leave(HostCall call, const std::string& text, int failed_with, int descriptors,
+                    int allocations) {
+    HostDouble& d = *active;
+    std::lock_guard<std::mutex> lock(d.mutex_);
+    d.transcript_ += host_call_name(call);
+    if (!text.empty()) d.transcript_ += " " + text;
+    if (failed_with != 0) d.transcript_ += " -> " + errno_name(failed_with);
+    d.transcript_ += "\n";
+    d.descriptors_ += descriptors;
+    d.allocations_ += allocations;
+  }
+
+  template <typename R, typename First, typename Call>
+  static R route(HostCall call, std::string text, First first, Call make_call) {
+    const Kind kind = kKinds[static_cast<int>(call)];
+    if (int injected = enter(call)) {
+      int released = 0;
+      if (kind == Kind::closes) {
+        make_call();
+        released = -1;
+      }
+      leave(call, text, injected, released, 0);
+      errno = injected;
+      return failure_value<R>();
+    }
+    // errno is cleared so that a null that is not a failure (readdir at the
+    // end, realloc giving a block back) is told from one that is; the
+    // caller's errno comes back when the call leaves it alone.
+    int saved = errno;
+    errno = 0;
+    if constexpr (std::is_void_v<R>) {
+      make_call();
+      int err = errno;
+      leave(call, text, 0, 0, kind == Kind::frees && !is_null(first) ? -1 : 0);
+      errno = err != 0 ? err : saved;
+    } else {
+      R result = make_call();
+      int err = errno;
+      bool failed = kind != Kind::never && kind != Kind::frees && err != 0 &&
+                    result == failure_value<R>();
+      int descriptors = 0, allocations = 0;
+      switch (kind) {
+        case Kind::opens: descriptors = failed ? 0 : 1; break;
+        case Kind::closes: descriptors = failed && err == EBADF ? 0 : -1; break;
+        case Kind::allocates: allocations = failed ? 0 : 1; break;
+        case Kind::reallocates:
+          if (is_null(first))
+            allocations = failed ? 0 : 1;
+          else if (!failed && result == failure_value<R>())
+            allocations = -1;  // size 0: the block was given back
+          break;
+        default: break;
+      }
+      leave(call, text, failed ? err : 0, descriptors, allocations);
+      errno = err != 0 ? err : saved;
+      return result;
+    }
+  }
+};
+
+namespace {
+
+#define HOST_DOUBLE_CALL(returns, name, parameters, arguments, forwards_to, kind, transcript)     \
+  returns double_##name parameters {                                                              \
+    return HostDoubleAccess::route<returns>(                                                      \
+        HostCall::name, detail transcript, first_of arguments,                                    \
+        [&] { return HostDoubleAccess::inner().name arguments; });                                \
+  }
+HOST_CALLS(HOST_DOUBLE_CALL)
+#undef HOST_DOUBLE_CALL
+
+constexpr HostCalls kDoubleCalls = {
+#define HOST_DOUBLE_ENTRY(returns, name, parameters, arguments, forwards_to, kind, transcript)    \
+  .name = double_##name,
+    HOST_CALLS(HOST_DOUBLE_ENTRY)
+#undef HOST_DOUBLE_ENTRY
+};
+
+}  // namespace
+
+HostDouble::HostDouble(const HostCalls& inner) : inner_(inner), counts_(kHostCallCount, 0) {
+  if (active != nullptr) abort();  // one double at a time
+  active = this;
+  replaced_ = host_install(&kDoubleCalls);
+}
+
+HostDouble::~HostDouble() {
+  host_install(replaced_);
+  active = nullptr;
+}
+
+HostDouble& HostDouble::fail(const std::vector<HostCall>& calls, int nth, int err,
+                             Repeat repeat) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  rules_.push_back(Rule{calls, nth, err, repeat, 0});
+  return *this;
+}
+
+bool HostDouble::fired() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return !first_failure_.empty();
+}
+
+std::string HostDouble::describe() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return first_failure_;
+}
+
+std::string HostDouble::transcript() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return transcript_;
+}
+
+void HostDouble::clear_transcript() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  transcript_.clear();
+}
+
+int HostDouble::count(HostCall call) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return counts_[static_cast<int>(call)];
+}
+
+int HostDouble::open_descriptors() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return descriptors_;
+}
+
+int HostDouble::live_allocations() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return allocations_;
+}
+
+}  // namespace tessel_test
+
+// The old spelling of scripting runs_under_os2, kept for the tests that still
+// use it: a copy of the table in force whose indicator says no.
+void plat_set_runs_under_os2(bool value) {
+  static HostCalls elsewhere;
+  static const HostCalls* replaced = nullptr;
+  if (!value && replaced == nullptr) {
+    elsewhere = host();
+    elsewhere.runs_under_os2 = [] { return false; };
+    replaced = host_install(&elsewhere);
+  } else if (value && replaced != nullptr) {
+    host_install(replaced);
+    replaced = nullptr;
+  }
+}

@@ -87,7 +87,8 @@ constexpr DateCase kUtcCases[] = {
     {"monday 10:00", 1718618400},
     {"Friday, 13:00", 1718974800},
     {"Wed, 02 Jun 2021 05:53:44 +0900", 1622580824},  // a date makes the weekday a no-op
-    {"4294967296 days", 1718625600},  // the digits wrap to zero days
+    {"0000000000001 day", 1718712000},  // leading zeros do not count against 32 bits
+    {"00000000000000000010:30", 1718620200},
     {"-2147483648 seconds", -428858048},  // the most negative offset that fits
     {"1/1/70 00:00 +0100", -3600},
     {"1/1/70 00:59:59 +0100", 0},  // exactly -1 is returned as 0
@@ -123,6 +124,11 @@ constexpr const char* kInvalidTexts[] = {
     "25000 days", "24000 days", "-2147483648 seconds ago", "2147483647 seconds",
     "100 years", "100000000 years", "100000 monday", "4294967295 fortnight",
     "1/1/70 00:00 +999999999",  // the numeric zone carries the date out of range
+    "-4294967295 seconds",
+    // A run of digits whose value needs more than 32 bits, whatever its
+    // place and sign: its low bits would stand for another number.
+    "4294967296 days", "4294967297 seconds", "4294969266-01-01", "10:4294967306",
+    "-4294967296 days", "+18446744073709551617 seconds", "1995-06-17 (x) 99999999999999999999",
 };
 
 TEST(GetDate, RejectsInvalidTextsAndPrintsNothing) {

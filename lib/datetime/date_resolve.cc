@@ -168,12 +168,14 @@ bool relative_month(int64_t start, int64_t months, int64_t* delta) {
 }
 
 // The first such weekday on or after START's day, moved by whole weeks for
-// an ordinal: 2 ("next") is one week further, -1 ("last") two weeks back.
+// an ordinal: 2 ("next") is one week further, 3 two weeks; -1 ("last") is
+// one week back, the same weekday of the week before.
 bool relative_weekday(int64_t start, DateValue ordinal, int32_t number, int64_t* delta) {
   struct tm tm;
   if (!local_time(start, &tm)) return false;
   int64_t t = start + ((number - tm.tm_wday + 7) % 7) * kSecondsPerDay;
-  if (ordinal != 0) t += (ordinal - 1) * 7 * kSecondsPerDay;
+  if (ordinal < 0) t += ordinal * 7 * kSecondsPerDay;
+  else if (ordinal > 1) t += (ordinal - 1) * 7 * kSecondsPerDay;
   if (!fits_32_bits(t)) return false;
   return dst_correct(tm, start, t, delta);
 }

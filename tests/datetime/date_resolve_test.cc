@@ -81,7 +81,8 @@ constexpr DateCase kUtcCases[] = {
     {"tuesday", 1718668800},
     {"sunday", 1719100800},
     {"next tuesday", 1719273600},  // one week after the coming one
-    {"last tuesday", 1717459200},  // two weeks before the coming one
+    {"last tuesday", 1718064000},  // one week before the coming one
+    {"last monday", 1717977600},  // the reference day is a Monday: a week back
     {"third friday", 1720137600},
     {"0 friday", 1718928000},
     {"monday 10:00", 1718618400},
@@ -104,6 +105,32 @@ TEST(GetDate, ResolvesTextsAgainstTheReferenceInUtc) {
   for (const auto& c : kUtcCases) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(get_date(c.text, &kUtcReference), c.want);
+  }
+}
+
+// Weekdays from Wednesday 1995-06-14 12:00 UTC (Python's datetime): "last"
+// is the week before the coming day, "next" the week after it.
+constexpr date_reference kWednesdayReference = {803131200, 0, 0, 0};
+
+constexpr DateCase kWeekdayCases[] = {
+    {"friday", 803260800},  // 06-16, the coming Friday
+    {"this friday", 803260800},
+    {"first friday", 803260800},
+    {"next friday", 803865600},   // 06-23
+    {"third friday", 804470400},  // 06-30
+    {"last friday", 802656000},   // 06-09
+    {"last wednesday", 802483200},  // 06-07: the coming Wednesday is the reference day
+    {"last saturday", 802742400},   // 06-10
+    {"last tuesday", 803001600},    // 06-13, the day before
+    {"next wednesday", 803692800},  // 06-21
+    {"last friday 10:30", 802693800},
+};
+
+TEST(GetDate, CountsWeekdaysFromTheComingOne) {
+  ZoneScope zone("UTC0");
+  for (const auto& c : kWeekdayCases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(get_date(c.text, &kWednesdayReference), c.want);
   }
 }
 

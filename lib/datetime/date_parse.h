@@ -13,8 +13,9 @@ enum MeridianKind { MERIDIAN_AM = 0, MERIDIAN_PM = 1, MERIDIAN_24 = 2 };
 
 // Token values are carried as the sign times the digits' value, which fits
 // 32 bits unsigned (or a word table's value), so that a relative item can
-// tell a product that leaves the 32-bit range from a small one. Fields that hold calendar and
-// clock values keep only the low 32 bits and wrap, as the grammar expects.
+// tell a product that leaves the 32-bit range from a small one. Fields that
+// hold calendar and clock values keep only the low 32 bits and wrap, as the
+// grammar expects.
 typedef int64_t DateValue;
 
 struct DateParseState {

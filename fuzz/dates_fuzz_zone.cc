@@ -1,4 +1,5 @@
-// Both date fuzzers run under a zone with daylight saving, set up once.
+// Both date fuzzers start under a zone with daylight saving, set up once;
+// the free-form one then picks a zone for each input.
 #include <stdlib.h>
 #include <time.h>
 

@@ -45,6 +45,8 @@ static void getdate_yyerror(const char* message) { date_parse_error(message); }
 %token UNSIGNED_NUMBER 268
 %token STANDARD_ZONE 269
 %token DST_WORD 270
+/* A run of digits whose value needs more than 32 bits; no rule takes it. */
+%token OVERSIZED_NUMBER 271
 
 %start date_text
 

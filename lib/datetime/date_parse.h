@@ -6,13 +6,16 @@
 #include <stdint.h>
 #include <time.h>
 
+struct date_reference;
+
 enum DstMode { DST_ON = 0, DST_OFF = 1, DST_MAYBE = 2 };
 enum MeridianKind { MERIDIAN_AM = 0, MERIDIAN_PM = 1, MERIDIAN_24 = 2 };
 
-// Token values are carried as the sign times the digits' value modulo 2^32
-// (or a word table's value), so that a relative item can tell a product that
-// leaves the 32-bit range from a small one. Fields that hold calendar and
-// clock values keep only the low 32 bits and wrap, as the grammar expects.
+// Token values are carried as the sign times the digits' value, which fits
+// 32 bits unsigned (or a word table's value), so that a relative item can
+// tell a product that leaves the 32-bit range from a small one. Fields that
+// hold calendar and clock values keep only the low 32 bits and wrap, as the
+// grammar expects.
 typedef int64_t DateValue;
 
 struct DateParseState {
@@ -34,6 +37,10 @@ struct DateParseState {
   int64_t relative_months;
   int64_t relative_seconds;
   bool relative_overflow;
+  // Times without a zone are read with the offset the local zone had at
+  // that instant; otherwise with the reference record's standard offset
+  // and the daylight-saving hour.
+  bool local_zone;
 };
 extern DateParseState date_parse_state;
 
@@ -69,3 +76,8 @@ bool date_convert(uint32_t month, uint32_t day, uint32_t year, uint32_t hour,
                   uint32_t minute, uint32_t second, int32_t meridian, int32_t dst_mode,
                   int64_t* value);
 int64_t date_tm_difference(const struct tm* a, const struct tm* b);
+// The reference record the library makes for TIME in the local zone: its
+// timezone is the offset of the local time then, in minutes west, with an
+// hour added when daylight saving is in force. A caller's record with this
+// figure names the local zone.
+bool date_local_reference(int32_t time, struct date_reference* record);

@@ -72,9 +72,9 @@ bool reference_local_time(int64_t value, struct tm* out) {
 }
 
 // The reference record standing for the current time: the clock read now,
-// and the offset of local standard time. It is worked out again only when
-// the clock has moved on to another second or the zone rules were set up
-// again, since the same second under the same rules gives the same record.
+// and the library's figure for it. It is worked out again only when the
+// clock has moved on to another second or the zone rules were set up again,
+// since the same second under the same rules gives the same record.
 bool current_reference(struct date_reference* here) {
   static bool valid = false;
   static unsigned generation = 0;
@@ -85,20 +85,64 @@ bool current_reference(struct date_reference* here) {
     *here = last;
     return true;
   }
-  struct tm utc, local;
-  if (!fits_32_bits(clock) || gmtime_r(&clock, &utc) == nullptr ||
-      localtime_r(&clock, &local) == nullptr)
+  if (!fits_32_bits(clock) || !date_local_reference(static_cast<int32_t>(clock), here))
     return false;
-  int64_t west = date_tm_difference(&utc, &local) / 60;
-  if (local.tm_isdst != 0) west += 60;
-  here->time = static_cast<int32_t>(clock);
-  here->millitm = 0;
-  here->timezone = static_cast<int16_t>(west);
-  here->dstflag = static_cast<int16_t>(local.tm_isdst);
   valid = true;
   generation = zone_generation;
   last_clock = clock;
   last = *here;
+  return true;
+}
+
+// Whether a caller's record holds the library's own figure for its time, so
+// that times without a zone are read in the local zone. The answer is kept
+// while the record's time and the zone rules stay.
+bool names_local_zone(const struct date_reference& record) {
+  static bool valid = false;
+  static unsigned generation = 0;
+  static int32_t last_time = 0;
+  static int16_t figure = 0;
+  if (!valid || generation != zone_generation || last_time != record.time) {
+    struct date_reference own;
+    if (!date_local_reference(record.time, &own)) return false;
+    valid = true;
+    generation = zone_generation;
+    last_time = record.time;
+    figure = own.timezone;
+  }
+  return figure == record.timezone;
+}
+
+// Every instant whose local wall clock shows a given reading lies within
+// this distance of the reading taken as UTC: no zone's offset has come near
+// 16 hours since 1970.
+constexpr int64_t kOffsetReach = 16 * 3600;
+
+bool local_offset(int64_t t, int64_t* east) {
+  struct tm tm;
+  if (!local_time(t, &tm)) return false;
+  *east = tm.tm_gmtoff;
+  return true;
+}
+
+// The instant at which the local wall clock shows WALL (the reading in
+// seconds, as if it were UTC), with the offset the zone really had then.
+// Where the clock was put back and WALL came twice, the later instant; where
+// the clock jumped over WALL, WALL read with the offset after the jump. Both
+// take the offset in force after the switch.
+bool local_wall_time(int64_t wall, int64_t* value) {
+  int64_t before, after;
+  if (!local_offset(wall - kOffsetReach, &before) || !local_offset(wall + kOffsetReach, &after))
+    return false;
+  int64_t offset = before;
+  if (before != after) {
+    // A switch lies between. Of the two instants WALL could name, the later
+    // (WALL less the smaller offset) is past the switch exactly when WALL
+    // comes after it, was skipped or comes twice; the offset there is the
+    // one to take.
+    if (!local_offset(wall - (before < after ? before : after), &offset)) return false;
+  }
+  *value = wall - offset;
   return true;
 }
 
@@ -129,15 +173,21 @@ void accumulate(int64_t* total, int64_t amount) {
   if (!fits_32_bits(amount) || !fits_32_bits(*total)) s.relative_overflow = true;
 }
 
+int64_t clock_seconds(const struct tm& tm) {
+  return (int64_t{tm.tm_hour} * 60 + tm.tm_min) * 60 + tm.tm_sec;
+}
+
 // The distance from START to FUTURE, corrected by the change of the local
-// clock hour between them, so that a daylight-saving switch moves the result
-// by its hour. The nearest hour difference is taken: across midnight the
-// plain difference of hours would be 23 hours off.
+// clock between them, so that a daylight-saving switch of any size moves
+// the result by its own amount. The nearest correction is taken: across
+// midnight the plain difference of the clocks would be nearly a day off.
 bool dst_correct(const struct tm& start_tm, int64_t start, int64_t future, int64_t* delta) {
   struct tm future_tm;
   if (!local_time(future, &future_tm)) return false;
-  int hours = (start_tm.tm_hour - future_tm.tm_hour + 36) % 24 - 12;
-  *delta = (future - start) + hours * 3600;
+  int64_t shift = (clock_seconds(start_tm) - clock_seconds(future_tm) + 36 * 3600) %
+                      kSecondsPerDay -
+                  12 * 3600;
+  *delta = (future - start) + shift;
   return true;
 }
 
@@ -152,28 +202,30 @@ bool relative_month(int64_t start, int64_t months, int64_t* delta) {
                     static_cast<uint32_t>(tm.tm_min), static_cast<uint32_t>(tm.tm_sec),
                     MERIDIAN_24, DST_MAYBE, &future))
     return false;
-  // FUTURE was read in the text's zone, which may lie half a day or more
-  // from the local one: the correction is the whole difference of wall-clock
-  // hours, days included, between the local date and hour aimed at and
-  // those of FUTURE.
+  // FUTURE may have been read in the text's zone, which may lie half a day
+  // or more from the local one, or fall where the local clock jumped: the
+  // correction is the whole difference of the wall clocks, days included,
+  // between the local date and time aimed at and those of FUTURE.
   struct tm future_tm;
   if (!local_time(future, &future_tm)) return false;
   int64_t aimed = days_since_1970(window_year(static_cast<uint32_t>(total / 12)), total % 12 + 1,
                                   tm.tm_mday);
   int64_t shown = days_since_1970(int64_t{future_tm.tm_year} + 1900, future_tm.tm_mon + 1,
                                   future_tm.tm_mday);
-  int64_t hours = 24 * (aimed - shown) + tm.tm_hour - future_tm.tm_hour;
-  *delta = (future - start) + hours * 3600;
+  *delta = (future - start) + (aimed - shown) * kSecondsPerDay + clock_seconds(tm) -
+           clock_seconds(future_tm);
   return true;
 }
 
 // The first such weekday on or after START's day, moved by whole weeks for
-// an ordinal: 2 ("next") is one week further, -1 ("last") two weeks back.
+// an ordinal: 2 ("next") is one week further, 3 two weeks; -1 ("last") is
+// one week back, the same weekday of the week before.
 bool relative_weekday(int64_t start, DateValue ordinal, int32_t number, int64_t* delta) {
   struct tm tm;
   if (!local_time(start, &tm)) return false;
   int64_t t = start + ((number - tm.tm_wday + 7) % 7) * kSecondsPerDay;
-  if (ordinal != 0) t += (ordinal - 1) * 7 * kSecondsPerDay;
+  if (ordinal < 0) t += ordinal * 7 * kSecondsPerDay;
+  else if (ordinal > 1) t += (ordinal - 1) * 7 * kSecondsPerDay;
   if (!fits_32_bits(t)) return false;
   return dst_correct(tm, start, t, delta);
 }
@@ -373,9 +425,18 @@ bool date_convert(uint32_t month, uint32_t day, uint32_t year, uint32_t hour,
   int64_t days = days_since_1970(year, month, day);
   int64_t tod;
   if (!date_time_of_day_seconds(hour, minute, second, meridian, &tod)) return false;
-  int64_t v = days * kSecondsPerDay + date_parse_state.zone_minutes_west * int64_t{60} + tod;
-  if (!fits_32_bits(v)) return false;
+  int64_t wall = days * kSecondsPerDay + tod;
+  if (dst_mode == DST_MAYBE && date_parse_state.local_zone) {
+    int64_t v;
+    if (!local_wall_time(wall, &v) || !fits_32_bits(v)) return false;
+    *value = v;
+    return true;
+  }
 
+  // The zone of the text, or the one the caller's record names: its
+  // standard offset, and an hour less when daylight saving is in force.
+  int64_t v = wall + date_parse_state.zone_minutes_west * int64_t{60};
+  if (!fits_32_bits(v)) return false;
   if (dst_mode == DST_MAYBE) {
     struct tm tm;
     if (!local_time(v, &tm)) return false;
@@ -384,6 +445,19 @@ bool date_convert(uint32_t month, uint32_t day, uint32_t year, uint32_t hour,
     v -= 3600;
   }
   *value = v;
+  return true;
+}
+
+bool date_local_reference(int32_t time, struct date_reference* record) {
+  time_t t = time;
+  struct tm utc, local;
+  if (gmtime_r(&t, &utc) == nullptr || localtime_r(&t, &local) == nullptr) return false;
+  int64_t west = date_tm_difference(&utc, &local) / 60;
+  if (local.tm_isdst != 0) west += 60;
+  record->time = time;
+  record->millitm = 0;
+  record->timezone = static_cast<int16_t>(west);
+  record->dstflag = static_cast<int16_t>(local.tm_isdst);
   return true;
 }
 
@@ -421,6 +495,7 @@ TESSEL_API int32_t get_date(const char* text, const struct date_reference* now) 
   s.meridian = MERIDIAN_24;
   s.relative_months = s.relative_seconds = 0;
   s.relative_overflow = false;
+  s.local_zone = now == &here || names_local_zone(*now);
 
   if (getdate_yyparse() != 0) return -1;
   if (s.time_count > 1 || s.zone_count > 1 || s.date_count > 1 || s.day_count > 1) return -1;

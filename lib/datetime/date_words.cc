@@ -262,8 +262,18 @@ int date_next_token(DateValue* value) {
         // A sign without digits after it is dropped.
         if (!is_digit(*++p)) continue;
       }
-      uint32_t digits = 0;  // wraps modulo 2^32 by design
-      for (; is_digit(*p); ++p) digits = digits * 10 + static_cast<uint32_t>(*p - '0');
+      // A value past 32 bits makes the text invalid: wrapped to its low bits
+      // it would stand for some unrelated number. Leading zeros cost nothing.
+      uint64_t digits = 0;
+      bool too_large = false;
+      for (; is_digit(*p); ++p) {
+        digits = digits * 10 + static_cast<uint64_t>(*p - '0');
+        if (digits > UINT32_MAX) {
+          too_large = true;
+          digits = UINT32_MAX;
+        }
+      }
+      if (too_large) return OVERSIZED_NUMBER;
       *value = sign < 0 ? -static_cast<DateValue>(digits) : static_cast<DateValue>(digits);
       return sign != 0 ? SIGNED_NUMBER : UNSIGNED_NUMBER;
     }

@@ -229,6 +229,10 @@ TEST(DateShow, DefaultLayoutsLocalAndUniversal) {
       {"JST-9", {"--uc", "-d", kMail}, "Tue Jun  1 20:53:44 UTC 2021\n"},
       {"JST-9", {"--un", "-d", kMail}, "Tue Jun  1 20:53:44 UTC 2021\n"},
       {"JST-9", {"-d", "1 Jan 1999 00:00", "-d", kMail}, "Wed Jun  2 05:53:44 JST 2021\n"},
+      // A time without a zone shows the clock written, whatever the season now.
+      {"Europe/Dublin", {"-d", "2020-07-15 12:00"}, "Wed Jul 15 12:00:00 IST 2020\n"},
+      {"Europe/Dublin", {"-d", "2020-01-15 12:00"}, "Wed Jan 15 12:00:00 GMT 2020\n"},
+      {"Australia/Lord_Howe", {"-d", "2020-07-15 12:00"}, "Wed Jul 15 12:00:00 +1030 2020\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.tz + " " + c.args.back());

@@ -26,6 +26,13 @@ constexpr MonthCase kMonthCases[] = {
     // 2024-07-15 10:00 +0900 is 07-14 21:00 EDT; a month on, 08-14 21:00 EDT.
     {"America/New_York", {1705338000, 0, 300, 0}, "2024-07-15 10:00 +0900 +1 month",
      1723683600},
+    // 2024-01-15 10:00 +0530 is 01-14 23:30 EST: a half-hour zone keeps its
+    // minutes, 02-14 23:30 EST.
+    {"America/New_York", {1705338000, 0, 300, 0}, "2024-01-15 10:00 +0530 +1 month",
+     1707971400},
+    // 2022-10-06 09:55 UTC is 05:55 EDT; a month on is the day the clock is
+    // put back, 11-06 05:55 EST.
+    {"America/New_York", {1705338000, 0, 300, 0}, "2022-10-06 09:55 z +1 month", 1667732100},
     // Twelve and thirteen hours east of UTC, read in UTC: 06-16 22:00 and 21:00.
     {"UTC0", {1718625600, 0, 0, 0}, "10:00 nzt +1 month", 1721167200},
     {"UTC0", {1718625600, 0, 0, 0}, "10:00 nzt -1 month", 1715896800},

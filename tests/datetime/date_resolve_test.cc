@@ -81,13 +81,15 @@ constexpr DateCase kUtcCases[] = {
     {"tuesday", 1718668800},
     {"sunday", 1719100800},
     {"next tuesday", 1719273600},  // one week after the coming one
-    {"last tuesday", 1717459200},  // two weeks before the coming one
+    {"last tuesday", 1718064000},  // one week before the coming one
+    {"last monday", 1717977600},  // the reference day is a Monday: a week back
     {"third friday", 1720137600},
     {"0 friday", 1718928000},
     {"monday 10:00", 1718618400},
     {"Friday, 13:00", 1718974800},
     {"Wed, 02 Jun 2021 05:53:44 +0900", 1622580824},  // a date makes the weekday a no-op
-    {"4294967296 days", 1718625600},  // the digits wrap to zero days
+    {"0000000000001 day", 1718712000},  // leading zeros do not count against 32 bits
+    {"00000000000000000010:30", 1718620200},
     {"-2147483648 seconds", -428858048},  // the most negative offset that fits
     {"1/1/70 00:00 +0100", -3600},
     {"1/1/70 00:59:59 +0100", 0},  // exactly -1 is returned as 0
@@ -103,6 +105,32 @@ TEST(GetDate, ResolvesTextsAgainstTheReferenceInUtc) {
   for (const auto& c : kUtcCases) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(get_date(c.text, &kUtcReference), c.want);
+  }
+}
+
+// Weekdays from Wednesday 1995-06-14 12:00 UTC (Python's datetime): "last"
+// is the week before the coming day, "next" the week after it.
+constexpr date_reference kWednesdayReference = {803131200, 0, 0, 0};
+
+constexpr DateCase kWeekdayCases[] = {
+    {"friday", 803260800},  // 06-16, the coming Friday
+    {"this friday", 803260800},
+    {"first friday", 803260800},
+    {"next friday", 803865600},   // 06-23
+    {"third friday", 804470400},  // 06-30
+    {"last friday", 802656000},   // 06-09
+    {"last wednesday", 802483200},  // 06-07: the coming Wednesday is the reference day
+    {"last saturday", 802742400},   // 06-10
+    {"last tuesday", 803001600},    // 06-13, the day before
+    {"next wednesday", 803692800},  // 06-21
+    {"last friday 10:30", 802693800},
+};
+
+TEST(GetDate, CountsWeekdaysFromTheComingOne) {
+  ZoneScope zone("UTC0");
+  for (const auto& c : kWeekdayCases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(get_date(c.text, &kWednesdayReference), c.want);
   }
 }
 
@@ -123,6 +151,11 @@ constexpr const char* kInvalidTexts[] = {
     "25000 days", "24000 days", "-2147483648 seconds ago", "2147483647 seconds",
     "100 years", "100000000 years", "100000 monday", "4294967295 fortnight",
     "1/1/70 00:00 +999999999",  // the numeric zone carries the date out of range
+    "-4294967295 seconds",
+    // A run of digits whose value needs more than 32 bits, whatever its
+    // place and sign: its low bits would stand for another number.
+    "4294967296 days", "4294967297 seconds", "4294969266-01-01", "10:4294967306",
+    "-4294967296 days", "+18446744073709551617 seconds", "1995-06-17 (x) 99999999999999999999",
 };
 
 TEST(GetDate, RejectsInvalidTextsAndPrintsNothing) {
@@ -147,12 +180,20 @@ TEST(GetDate, LongRunsOfItemsNeitherOverflowNorExhaustTheParser) {
   EXPECT_EQ(get_date(big_units.c_str(), &kUtcReference), -1);
 }
 
-// The reference record's zone is the zone of texts without one, also when it
-// differs from the process's zone.
+// A record whose zone differs from the library's own figure for its time
+// names another zone, and texts without one are read in it; a record with
+// the figure stands for the local zone.
 TEST(GetDate, TextsWithoutAZoneUseTheReferenceZone) {
-  ZoneScope zone("UTC0");
-  const date_reference east = {kUtcReference.time, 0, -120, 0};
-  EXPECT_EQ(get_date("10:00", &east), 1718611200);  // 08:00 UTC
+  {
+    ZoneScope zone("UTC0");
+    const date_reference east = {kUtcReference.time, 0, -120, 0};
+    EXPECT_EQ(get_date("10:00", &east), 1718611200);  // 08:00 UTC
+  }
+  ZoneScope zone("Asia/Kolkata");
+  const date_reference utc = {kUtcReference.time, 0, 0, 0};
+  const date_reference kolkata = {kUtcReference.time, 0, -330, 0};
+  EXPECT_EQ(get_date("2024-06-17 12:00", &utc), 1718625600);      // 12:00 UTC
+  EXPECT_EQ(get_date("2024-06-17 12:00", &kolkata), 1718605800);  // 06:30 UTC
 }
 
 TEST(GetDate, NullReferenceMeansTheCurrentTimeAndLocalZone) {
@@ -166,6 +207,19 @@ TEST(GetDate, NullReferenceMeansTheCurrentTimeAndLocalZone) {
   // the season: local 12:00 on a winter date is 17:00 UTC.
   EXPECT_EQ(get_date("1/15/2024 12:00", nullptr), 1705338000);
   EXPECT_EQ(get_date("7/15/2024 12:00", nullptr), 1721059200);  // 16:00 UTC in summer
+}
+
+// Without a record, times are read with the offset the zone had then,
+// whatever the season of the clock (Python's zoneinfo).
+TEST(GetDate, NullReferenceReadsTimesWithTheZonesOffsetThen) {
+  {
+    ZoneScope zone("Europe/Dublin");
+    EXPECT_EQ(get_date("2020-07-15 12:00", nullptr), 1594810800);  // 11:00 UTC, IST
+    EXPECT_EQ(get_date("2020-01-15 12:00", nullptr), 1579089600);  // 12:00 UTC, GMT
+  }
+  ZoneScope zone("Australia/Lord_Howe");
+  EXPECT_EQ(get_date("2020-07-15 12:00", nullptr), 1594776600);  // +10:30
+  EXPECT_EQ(get_date("2020-01-15 12:00", nullptr), 1579050000);  // +11
 }
 
 TEST(GetDate, SeesAChangeOfTzBetweenCalls) {
@@ -241,6 +295,173 @@ TEST(GetDate, KeepsTheLocalClockAcrossDaylightSavingSwitches) {
     const date_reference reference = {c.reference, 0, 300, 0};
     EXPECT_EQ(get_date(c.text, &reference), c.want);
   }
+}
+
+// Times written without a zone, read in zones whose offsets changed, on both
+// sides of each change and inside the skipped or repeated interval, which
+// takes the offset in force after the change. Each row's record is the
+// library's own for its reference time (local time beside the zone). The
+// expected values are Python's zoneinfo over the system's zone data:
+// datetime(..., fold=1, tzinfo=ZoneInfo(zone)).timestamp().
+struct LocalZoneCase {
+  const char* tz;
+  int32_t reference;
+  const char* text;
+  int32_t want;
+};
+
+constexpr LocalZoneCase kLocalZoneCases[] = {
+    // Dublin, from 2020-01-15 12:00 GMT: winter time is flagged as daylight
+    // saving in the zone data.
+    {"Europe/Dublin", 1579089600, "2020-07-15 12:00", 1594810800},  // IST, 11:00 UTC
+    {"Europe/Dublin", 1579089600, "2020-01-15 12:00", 1579089600},
+    {"Europe/Dublin", 1579089600, "2020-03-29 00:59", 1585443540},
+    {"Europe/Dublin", 1579089600, "2020-03-29 01:30", 1585441800},  // skipped: 00:30 UTC
+    {"Europe/Dublin", 1579089600, "2020-03-29 02:00", 1585443600},
+    {"Europe/Dublin", 1579089600, "2020-10-25 00:59", 1603583940},
+    {"Europe/Dublin", 1579089600, "2020-10-25 01:30", 1603589400},  // twice: the GMT one
+    {"Europe/Dublin", 1579089600, "2020-10-25 02:00", 1603591200},
+    // From 2020-07-15 12:00 IST.
+    {"Europe/Dublin", 1594810800, "2020-07-15 12:00", 1594810800},
+    {"Europe/Dublin", 1594810800, "2020-01-15 12:00", 1579089600},
+    // Lord Howe, from 2020-07-15 12:00 +1030: half-hour switches at 02:00.
+    {"Australia/Lord_Howe", 1594776600, "2020-10-04 01:59", 1601738940},
+    {"Australia/Lord_Howe", 1594776600, "2020-10-04 02:15", 1601738100},  // skipped
+    {"Australia/Lord_Howe", 1594776600, "2020-10-04 02:30", 1601739000},  // +11
+    {"Australia/Lord_Howe", 1594776600, "2020-04-05 01:29", 1586010540},  // +11
+    {"Australia/Lord_Howe", 1594776600, "2020-04-05 01:45", 1586013300},  // twice: +1030
+    {"Australia/Lord_Howe", 1594776600, "2020-04-05 02:00", 1586014200},
+    {"Australia/Lord_Howe", 1594776600, "2020-01-15 12:00", 1579050000},
+    // Moscow, from 2013-01-15 12:00 MSK (+04): +03/+04 with daylight saving,
+    // +04 all year from 2011-03-27, +03 from 2014-10-26.
+    {"Europe/Moscow", 1358236800, "2011-03-27 01:59", 1301180340},
+    {"Europe/Moscow", 1358236800, "2011-03-27 02:30", 1301178600},  // skipped
+    {"Europe/Moscow", 1358236800, "2011-03-27 03:00", 1301180400},
+    {"Europe/Moscow", 1358236800, "2014-10-26 00:59", 1414270740},
+    {"Europe/Moscow", 1358236800, "2014-10-26 01:30", 1414276200},  // twice: +03
+    {"Europe/Moscow", 1358236800, "2014-10-26 02:00", 1414278000},
+    // From 2024-01-15 12:00 MSK (+03).
+    {"Europe/Moscow", 1705309200, "2012-07-15 12:00", 1342339200},
+    {"Europe/Moscow", 1705309200, "2015-01-15 12:00", 1421312400},
+    // Kathmandu, from 2024-06-17 12:00: +0530 until 1986, then +0545.
+    {"Asia/Kathmandu", 1718604900, "1985-12-31 23:59", 504901740},
+    {"Asia/Kathmandu", 1718604900, "1986-01-01 00:10", 504901500},  // skipped
+    {"Asia/Kathmandu", 1718604900, "1986-01-01 00:15", 504901800},
+    // Caracas, from 2010-06-01 12:00: -0430 from 2007-12-09 03:00 (put back
+    // to 02:30) until 2016-05-01 02:30 (moved on to 03:00).
+    {"America/Caracas", 1275409800, "2007-12-09 02:29", 1197181740},
+    {"America/Caracas", 1275409800, "2007-12-09 02:45", 1197184500},  // twice: -0430
+    {"America/Caracas", 1275409800, "2007-12-09 03:00", 1197185400},
+    {"America/Caracas", 1275409800, "2016-05-01 02:29", 1462085940},
+    {"America/Caracas", 1275409800, "2016-05-01 02:45", 1462085100},  // skipped
+    {"America/Caracas", 1275409800, "2016-05-01 03:00", 1462086000},
+    // Pyongyang, from 2016-06-01 12:00: +0830 from 2015-08-15 00:00 (put
+    // back to 2015-08-14 23:30) until 2018-05-04 23:30 (moved on to 00:00).
+    {"Asia/Pyongyang", 1464751800, "2015-08-14 23:29", 1439562540},
+    {"Asia/Pyongyang", 1464751800, "2015-08-14 23:45", 1439565300},  // twice: +0830
+    {"Asia/Pyongyang", 1464751800, "2015-08-15 00:00", 1439566200},
+    {"Asia/Pyongyang", 1464751800, "2018-05-04 23:29", 1525445940},
+    {"Asia/Pyongyang", 1464751800, "2018-05-04 23:45", 1525445100},  // skipped
+    {"Asia/Pyongyang", 1464751800, "2018-05-05 00:00", 1525446000},
+    // Monrovia, -00:44:30 until 1972-01-07, then UTC; from 1971-06-01 12:00
+    // and from 2024-06-17 12:00.
+    {"Africa/Monrovia", 44628270, "1971-06-01 12:00", 44628270},
+    {"Africa/Monrovia", 44628270, "1972-01-06 23:59", 63593010},
+    {"Africa/Monrovia", 44628270, "1972-01-07 00:30", 63592200},  // skipped
+    {"Africa/Monrovia", 44628270, "1972-01-07 00:45", 63593100},
+    {"Africa/Monrovia", 1718625600, "1971-06-01 12:00", 44628270},
+    // New York, from 2024-06-17 12:00 EDT.
+    {"America/New_York", 1718640000, "2024-03-10 01:59", 1710053940},
+    {"America/New_York", 1718640000, "2024-03-10 02:30", 1710052200},  // skipped
+    {"America/New_York", 1718640000, "2024-03-10 03:00", 1710054000},
+    {"America/New_York", 1718640000, "2024-11-03 00:59", 1730609940},
+    {"America/New_York", 1718640000, "2024-11-03 01:30", 1730615400},  // twice: EST
+    {"America/New_York", 1718640000, "2024-11-03 02:00", 1730617200},
+    // Berlin, from 2024-06-17 12:00 CEST.
+    {"Europe/Berlin", 1718618400, "2024-03-31 02:30", 1711845000},  // skipped
+    {"Europe/Berlin", 1718618400, "2024-10-27 02:30", 1729992600},  // twice: CET
+    {"Europe/Berlin", 1718618400, "2024-07-15 12:00", 1721037600},
+    {"Europe/Berlin", 1718618400, "2024-01-15 12:00", 1705316400},
+    // London, from 2024-06-17 12:00 BST: +01 all year, as standard time,
+    // until 1971-10-31 03:00.
+    {"Europe/London", 1718622000, "1971-06-01 12:00", 44622000},
+    {"Europe/London", 1718622000, "1971-10-31 02:30", 57724200},  // twice: GMT
+    {"Europe/London", 1718622000, "1972-01-15 12:00", 64324800},
+    {"Europe/London", 1718622000, "2024-07-15 12:00", 1721041200},
+    // Kolkata, from 2024-06-17 12:00.
+    {"Asia/Kolkata", 1718605800, "2024-06-17 12:00", 1718605800},
+    {"Asia/Kolkata", 1718605800, "1970-01-01 00:00", -19800},
+    // St. John's, from 2024-06-17 12:00 NDT: until 2011 the clock moved at
+    // 00:01.
+    {"America/St_Johns", 1718634600, "2011-03-13 00:00", 1299987000},
+    {"America/St_Johns", 1718634600, "2011-03-13 00:30", 1299985200},  // skipped
+    {"America/St_Johns", 1718634600, "2011-03-13 01:01", 1299987060},
+    {"America/St_Johns", 1718634600, "2024-03-10 02:30", 1710046800},  // skipped
+    {"America/St_Johns", 1718634600, "2024-11-03 01:30", 1730610000},  // twice: NST
+    {"America/St_Johns", 1718634600, "2024-11-03 02:00", 1730611800},
+    {"America/St_Johns", 1718634600, "2024-07-15 12:00", 1721053800},
+    // Chatham, from 2024-06-17 12:00 +1245: switches at 02:45 and 03:45.
+    {"Pacific/Chatham", 1718579700, "2024-09-29 02:44", 1727531940},
+    {"Pacific/Chatham", 1718579700, "2024-09-29 03:00", 1727529300},  // skipped
+    {"Pacific/Chatham", 1718579700, "2024-09-29 03:45", 1727532000},
+    {"Pacific/Chatham", 1718579700, "2024-04-07 02:44", 1712408340},
+    {"Pacific/Chatham", 1718579700, "2024-04-07 03:00", 1712412900},  // twice: +1245
+    {"Pacific/Chatham", 1718579700, "2024-04-07 03:45", 1712415600},
+    {"Pacific/Chatham", 1718579700, "2024-01-15 12:00", 1705270500},
+};
+
+// Weekday and month steps keep the local clock across switches of any size,
+// and land on the clock aimed at moved on by the switch when it was skipped.
+// Expected values from Python's zoneinfo: the reference's local date and
+// time, moved on the local calendar, as an instant (fold=1; for the skipped
+// row, fold=0, which is the aimed clock moved on).
+constexpr LocalZoneCase kLocalStepCases[] = {
+    // From Sat 2020-10-03 12:00 +1030; Lord Howe moves on to +11 at 02:00
+    // on Sunday.
+    {"Australia/Lord_Howe", 1601688600, "monday", 1601816400},  // 10-05 00:00 +11
+    {"Australia/Lord_Howe", 1601688600, "sunday 12:00", 1601773200},
+    {"Australia/Lord_Howe", 1601688600, "next saturday", 1602248400},  // 10-10 00:00
+    {"Australia/Lord_Howe", 1601688600, "+1 month", 1604365200},       // 11-03 12:00
+    {"Australia/Lord_Howe", 1601688600, "tomorrow", 1601775000},       // 86400 seconds on
+    // From Tue 2020-10-06 12:00 +11, back across the switch.
+    {"Australia/Lord_Howe", 1601946000, "last sunday", 1601731800},  // 10-04 00:00 +1030
+    {"Australia/Lord_Howe", 1601946000, "-1 month", 1599355800},     // 09-06 12:00
+    // From Sat 2020-04-04 12:00 +11; back to +1030 at 02:00 on Sunday.
+    {"Australia/Lord_Howe", 1585962000, "monday", 1586093400},    // 04-06 00:00
+    {"Australia/Lord_Howe", 1585962000, "+1 month", 1588555800},  // 05-04 12:00
+    {"Australia/Lord_Howe", 1585962000, "-1 month", 1583283600},  // 03-04 12:00
+    // From 2020-09-04 02:15 +1030 into the skipped half hour: 02:45 +11.
+    {"Australia/Lord_Howe", 1599147900, "+1 month", 1601739900},
+    // Kathmandu across its move to +0545, from Fri 1985-12-20 12:00 and Tue
+    // 1985-12-31 12:00.
+    {"Asia/Kathmandu", 503908200, "+1 month", 506585700},  // 1986-01-20 12:00
+    {"Asia/Kathmandu", 503908200, "next friday 12:00", 504513000},
+    {"Asia/Kathmandu", 504858600, "thursday 12:00", 505030500},  // 1986-01-02
+    {"Asia/Kathmandu", 504858600, "next tuesday", 505419300},    // 1986-01-07 00:00
+    // Dublin from 2020-01-15 12:00 GMT, Moscow from Sat 2011-03-26 12:00,
+    // Caracas from 2016-04-20 12:00, Chatham from Wed 2024-09-25 12:00.
+    {"Europe/Dublin", 1579089600, "+6 months", 1594810800},  // 07-15 12:00 IST
+    {"Europe/Moscow", 1301130000, "sunday 12:00", 1301212800},  // 03-27 12:00 +04
+    {"Europe/Moscow", 1301130000, "+1 month", 1303804800},      // 04-26 12:00 +04
+    {"America/Caracas", 1461169800, "+1 month", 1463760000},    // 05-20 12:00 -04
+    {"Pacific/Chatham", 1727219700, "monday 10:00", 1727640900},
+    {"Pacific/Chatham", 1727219700, "+1 month", 1729808100},
+};
+
+void expect_local_zone_case(const LocalZoneCase& c) {
+  ZoneScope zone(c.tz);
+  SCOPED_TRACE(std::string(c.text) + " in " + c.tz + " from " + std::to_string(c.reference));
+  date_reference record;
+  ASSERT_TRUE(date_local_reference(c.reference, &record));
+  EXPECT_EQ(get_date(c.text, &record), c.want);
+}
+
+TEST(GetDate, ReadsTimesWithTheOffsetTheLocalZoneHadThen) {
+  for (const auto& c : kLocalZoneCases) expect_local_zone_case(c);
+}
+
+TEST(GetDate, StepsKeepTheLocalClockAcrossSwitchesOfAnySize) {
+  for (const auto& c : kLocalStepCases) expect_local_zone_case(c);
 }
 
 struct tm broken_down(int year, int yday, int hour, int minute, int second) {

@@ -14,7 +14,8 @@ struct Token {
   int kind;
   DateValue value;  // compared only for kinds that carry one
   bool operator==(const Token& other) const {
-    bool has_value = kind >= AGO_WORD && kind != UNLISTED_WORD && kind != DST_WORD;
+    bool has_value = kind >= AGO_WORD && kind != UNLISTED_WORD && kind != DST_WORD &&
+                     kind != OVERSIZED_NUMBER;
     return kind == other.kind && (!has_value || value == other.value);
   }
 };
@@ -83,8 +84,13 @@ const TextCase kTextCases[] = {
     {"-0500", {{SIGNED_NUMBER, -500}}},
     {"- 5", {{UNSIGNED_NUMBER, 5}}},  // a sign without digits is dropped
     {"--5", {{SIGNED_NUMBER, -5}}},
-    {"4294967296", {{UNSIGNED_NUMBER, 0}}},  // digits wrap modulo 2^32
-    {"4294967301j", {{UNSIGNED_NUMBER, 5}, {UNLISTED_WORD, 0}}},
+    {"4294967295", {{UNSIGNED_NUMBER, 4294967295}}},  // the largest that fits
+    {"-4294967295", {{SIGNED_NUMBER, -4294967295}}},
+    {"0000000000000000004294967295", {{UNSIGNED_NUMBER, 4294967295}}},
+    {"4294967296", {{OVERSIZED_NUMBER, 0}}},  // past 32 bits: no rule takes it
+    {"-4294967296", {{OVERSIZED_NUMBER, 0}}},
+    {"4294967301j", {{OVERSIZED_NUMBER, 0}, {UNLISTED_WORD, 0}}},
+    {"184467440737095516170:5", {{OVERSIZED_NUMBER, 0}, {':', 0}, {UNSIGNED_NUMBER, 5}}},
     {"10:30 (local (wall) time) pm",
      {{UNSIGNED_NUMBER, 10}, {':', 0}, {UNSIGNED_NUMBER, 30}, {MERIDIAN, 1}}},
     {"10:30 (unclosed", {{UNSIGNED_NUMBER, 10}, {':', 0}, {UNSIGNED_NUMBER, 30}}},

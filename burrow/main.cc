@@ -7,6 +7,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/catalog/catalog.h"
 #include "platform/runtime/runtime.h"
@@ -31,6 +32,7 @@ MessageCache verbose_report_text;
 MessageCache bad_mode_text;
 MessageCache mode_memory_text;
 MessageCache creation_failure_text;
+MessageCache write_error_text;
 
 const char* program_name;
 int parents_flag;
@@ -38,6 +40,8 @@ int help_flag;
 int version_flag;
 // Kept until the process ends, as the last operand may still need it.
 mode_edit* edits;
+// The error number of the first write to standard output that failed, or 0.
+int output_errno;
 
 const option long_options[] = {
     {"mode", required_argument, nullptr, 'm'},
@@ -53,23 +57,41 @@ const char* tr(MessageCache* cache, const char* message) {
   return plat_catalog_translate(cache, message);
 }
 
+// Keeps the error number of a failed write to standard output (RESULT is
+// what the printing call returned).
+void note_output(int result) {
+  if (result < 0 && output_errno == 0) output_errno = errno;
+}
+
+// Ends the process after something was written to standard output: output
+// that could not be written, or a descriptor that reports a lost write only
+// when it is closed, is a failure. The stream itself stays open, as error
+// flushes it.
+[[noreturn]] void exit_after_output(int status) {
+  if (fflush(stdout) != 0 && output_errno == 0) output_errno = errno;
+  if (close(STDOUT_FILENO) != 0 && output_errno == 0) output_errno = errno;
+  if (output_errno != 0) error(1, output_errno, "%s", tr(&write_error_text, "write error"));
+  exit(status);
+}
+
 [[noreturn]] void show_usage(int status) {
   fprintf(stderr, "\n%s - %s\n\n", kVersion, kOwnName);
   if (status != 0) {
     fprintf(stderr, tr(&usage_hint_text, "Try `%s --help' for more information.\n"),
             program_name);
   } else {
-    printf(tr(&usage_line_text, "Usage: %s [OPTION] DIRECTORY...\n"), program_name);
-    // Printed as it stands: a '%' in a translation is no conversion.
-    fputs(tr(&help_body_text,
-             "Create the DIRECTORY(ies), if they do not already exist.\n"
-             "\n"
-             "  -p, --parents     no error if existing, make parent directories as needed\n"
-             "  -m, --mode=MODE   set permission mode (as in chmod), not rwxrwxrwx - umask\n"
-             "      --verbose     print a message for each created directory\n"
-             "      --help        display this help and exit\n"
-             "      --version     output version information and exit\n"),
-          stdout);
+    note_output(printf(tr(&usage_line_text, "Usage: %s [OPTION] DIRECTORY...\n"), program_name));
+    // A format without arguments, like every other message: "%%" in a
+    // translation prints "%".
+    note_output(printf(tr(&help_body_text,
+        "Create the DIRECTORY(ies), if they do not already exist.\n"
+        "\n"
+        "  -p, --parents     no error if existing, make parent directories as needed\n"
+        "  -m, --mode=MODE   set permission mode (as in chmod), not rwxrwxrwx - umask\n"
+        "      --verbose     print a message for each created directory\n"
+        "      --help        display this help and exit\n"
+        "      --version     output version information and exit\n")));
+    exit_after_output(status);
   }
   exit(status);
 }
@@ -94,8 +116,8 @@ const char* tr(MessageCache* cache, const char* message) {
   }
 
   if (version_flag) {
-    printf("burrow - %s\n", kVersion);
-    exit(0);
+    note_output(printf("burrow - %s\n", kVersion));
+    exit_after_output(0);
   }
   if (help_flag || optind == argc) show_usage(0);
 

@@ -216,12 +216,13 @@ TESSEL_API void obstack_free(struct object_stack *stack, void *object);
 /* 1 when PATH names an existing directory, else 0.                         */
 TESSEL_API int isdir(const char *path);
 /* Create PATH and its missing parents: PATH gets MODE, the parents
-   INTERMEDIATE_MODE. A directory that already exists, or appears meanwhile,
-   is no error; an existing PATH keeps its mode unless KEEP_EXISTING_MODE is
-   0. OWNER and GROUP (-1: none) are never applied. VERBOSE_FORMAT (one
-   text conversion; NULL: none) reports each directory made, and PATH once
-   its parents are in place unless another process made it. 0 on success,
-   1 after a reported failure.                                              */
+   INTERMEDIATE_MODE; trailing '/' characters name no further level. A
+   directory that already exists, or appears meanwhile, is no error; an
+   existing PATH keeps its mode unless KEEP_EXISTING_MODE is 0. OWNER and
+   GROUP (-1: none) are never applied. VERBOSE_FORMAT (one text conversion;
+   NULL: none) reports each directory made, and PATH once its parents are in
+   place unless another process made it. 0 on success, 1 after a reported
+   failure.                                                                 */
 TESSEL_API int make_path(const char *path, int mode, int intermediate_mode, uid_t owner,
                          gid_t group, int keep_existing_mode, const char *verbose_format);
 

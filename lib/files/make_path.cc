@@ -46,28 +46,32 @@ enum class Made { created, existed, appeared, failed };
 // otherwise DIR is known to have been missing and mkdir is tried at once.
 // Either way a name that exists by the time mkdir runs is no failure when
 // it is a directory: another process may make the same path concurrently.
-// Anything else there is mkdir's failure.
+// Anything else there is mkdir's failure, unless the query failed for
+// another reason than the name's absence (a loop of symbolic links, say):
+// mkdir then only tells that the name exists, the query's error tells why
+// it is no directory.
 Made ensure_directory(const char* dir, int mode, bool query_first) {
   struct stat st;
-  if (!query_first || stat(dir, &st) != 0) {
-    if (mkdir(dir, static_cast<mode_t>(mode)) == 0) return Made::created;
-    int err = errno;
-    if (err != EEXIST || stat(dir, &st) != 0 || !is_directory(st)) {
-      errno = err;
-      report_creation_failure(dir);
+  int query_err = ENOENT;
+  if (query_first) {
+    if (stat(dir, &st) == 0) {
+      if (is_directory(st)) return Made::existed;
+      report_not_a_directory(dir);
       return Made::failed;
     }
-    return Made::appeared;
+    query_err = errno;
   }
-  if (!is_directory(st)) {
-    report_not_a_directory(dir);
-    return Made::failed;
-  }
-  return Made::existed;
+  if (mkdir(dir, static_cast<mode_t>(mode)) == 0) return Made::created;
+  int err = errno;
+  if (err == EEXIST && stat(dir, &st) == 0 && is_directory(st)) return Made::appeared;
+  errno = err == EEXIST && query_err != ENOENT ? query_err : err;
+  report_creation_failure(dir);
+  return Made::failed;
 }
 
-// Whether the last component of PATH may name a directory that making its
-// parents made too: an empty one (a trailing '/'), "." or "..".
+// Whether the last component of PATH's first LENGTH characters may name a
+// directory that making its parents made too: an empty one (a path of
+// separators only), "." or "..".
 bool ends_in_made_parent(const char* path, size_t length) {
   const char* last = path + length;
   while (last > path && last[-1] != '/') --last;
@@ -101,7 +105,13 @@ TESSEL_API int make_path(const char* path, int mode, int intermediate_mode, uid_
   ClearedMask cleared;
   const bool set_ownership = owner != static_cast<uid_t>(-1) && group != static_cast<gid_t>(-1);
   const size_t length = strlen(path);
-  const bool last_made_early = ends_in_made_parent(path, length);
+  // Separators at the end name no further level: the directory before them
+  // is the last one, made with MODE and reported once, as PATH. A path of
+  // separators alone keeps them.
+  size_t end = length;
+  while (end > 0 && path[end - 1] == '/') --end;
+  if (end == 0) end = length;
+  const bool last_made_early = ends_in_made_parent(path, end);
 
   // Most paths have their parents already, and one mkdir both tells whether
   // the path exists and makes it. A failure other than EEXIST means it was
@@ -139,6 +149,9 @@ TESSEL_API int make_path(const char* path, int mode, int intermediate_mode, uid_
   if (last != Made::created) {
     copy = static_cast<char*>(xmalloc(length + 1));
     memcpy(copy, path, length + 1);
+    // From here on the copy names the last directory without the trailing
+    // separators; failures name it so, as they name its parents.
+    copy[end] = '\0';
     if (reprotect) made = static_cast<size_t*>(xmalloc(sizeof(size_t) * (length / 2 + 1)));
 
     // Once a parent has been made here, nothing below it can exist yet: the
@@ -168,7 +181,7 @@ TESSEL_API int make_path(const char* path, int mode, int intermediate_mode, uid_
     // The last component is queried unless it lies below a parent made
     // here; a path found existing then is still reported, while one that
     // someone else made meanwhile is not.
-    if (walked) last = ensure_directory(path, mode, last_made_early || !made_any);
+    if (walked) last = ensure_directory(copy, mode, last_made_early || !made_any);
   }
 
   int result = 1;
@@ -177,10 +190,10 @@ TESSEL_API int make_path(const char* path, int mode, int intermediate_mode, uid_
     if (last != Made::appeared && verbose_format != nullptr) error(0, 0, verbose_format, path);
     if (set_ownership && (mode & kSpecialBits) != 0) result |= change_mode(path, mode);
     while (n_made > 0) {
-      size_t end = made[--n_made];
-      copy[end] = '\0';
+      size_t cut = made[--n_made];
+      copy[cut] = '\0';
       result |= change_mode(copy, intermediate_mode);
-      copy[end] = '/';
+      copy[cut] = '/';
     }
   }
   free(made);

@@ -4,6 +4,7 @@
 
 #include <libintl.h>
 #include <locale.h>
+#include <string.h>
 
 // Bumped by the C library whenever a catalogue is loaded or a binding or
 // the selected domain changes.
@@ -18,7 +19,89 @@ const char* plat_catalog_select(const char* domain) { return textdomain(domain);
 const char* plat_catalog_lookup(const char* domain, const char* message, int category) {
   // The C library would answer category -1 with the message untranslated;
   // here it means what callers intend by it: the messages category.
-  return dcgettext(domain, message, category == -1 ? LC_MESSAGES : category);
+  const char* found = dcgettext(domain, message, category == -1 ? LC_MESSAGES : category);
+  // A catalogue is data from outside: a translation that asks for other
+  // arguments than the message would make the caller's printf read what
+  // was never passed (or write through %n).
+  return found == message || plat_catalog_conversions_match(message, found) ? found : message;
+}
+
+namespace {
+
+// One conversion of a format, reduced to what decides its argument.
+struct Conversion {
+  char type;     // 'd' signed, 'u' unsigned, 'f' floating, 'c', 's', 'p', 'n', 'm' (none)
+  char size[3];  // the length modifier, synonyms spelled one way ("q" as "ll")
+};
+
+enum class Scan { end, conversion, unusable };
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// Reads the next conversion of *FORMAT into *OUT and moves *FORMAT past it;
+// "%%" is passed over as text.
+Scan next_conversion(const char** format, Conversion* out) {
+  const char* p = *format;
+  for (;;) {
+    p = strchr(p, '%');
+    if (p == nullptr) return Scan::end;
+    if (p[1] != '%') break;
+    p += 2;
+  }
+  ++p;
+  const char* digits = p;
+  while (is_digit(*p)) ++p;
+  if (p != digits && *p == '$') return Scan::unusable;
+  p = digits;
+  while (*p != '\0' && strchr("-+ #0'I", *p) != nullptr) ++p;
+  if (*p == '*') return Scan::unusable;
+  while (is_digit(*p)) ++p;
+  if (*p == '.') {
+    ++p;
+    if (*p == '*') return Scan::unusable;
+    while (is_digit(*p)) ++p;
+  }
+
+  Conversion c{};
+  switch (*p) {
+    case 'h': c.size[0] = 'h'; if (p[1] == 'h') c.size[1] = *++p; ++p; break;
+    case 'l': c.size[0] = 'l'; if (p[1] == 'l') c.size[1] = *++p; ++p; break;
+    case 'q': c.size[0] = c.size[1] = 'l'; ++p; break;
+    case 'Z': c.size[0] = 'z'; ++p; break;
+    case 'L': case 'j': case 'z': case 't': c.size[0] = *p++; break;
+    default: break;
+  }
+  switch (*p) {
+    case 'd': case 'i': c.type = 'd'; break;
+    case 'o': case 'u': case 'x': case 'X': c.type = 'u'; break;
+    case 'e': case 'E': case 'f': case 'F': case 'g': case 'G': case 'a': case 'A':
+      c.type = 'f';
+      break;
+    case 'c': case 's': case 'p': case 'n': case 'm': c.type = *p; break;
+    // The old spellings of %lc and %ls.
+    case 'C': case 'S':
+      if (c.size[0] != '\0') return Scan::unusable;
+      c.size[0] = 'l';
+      c.type = *p == 'C' ? 'c' : 's';
+      break;
+    default: return Scan::unusable;  // a lone '%', or one that starts no conversion
+  }
+  *format = p + 1;
+  *out = c;
+  return Scan::conversion;
+}
+
+}  // namespace
+
+bool plat_catalog_conversions_match(const char* original, const char* translation) {
+  for (;;) {
+    Conversion a, b;
+    Scan in_original = next_conversion(&original, &a);
+    Scan in_translation = next_conversion(&translation, &b);
+    if (in_original != in_translation || in_original == Scan::unusable) return false;
+    if (in_original == Scan::end) return true;
+    if (a.type != b.type || strcmp(a.size, b.size) != 0) return false;
+  }
 }
 
 int plat_catalog_counter() { return _nl_msg_cat_cntr; }

@@ -9,14 +9,17 @@
 #include <utility>
 #include <vector>
 
+#include "support/catalogue_file.h"
 #include "support/run_program.h"
 #include "support/scratch_dir.h"
 
 using tessel_test::as_nobody;
+using tessel_test::ReachableCopy;
 using tessel_test::RunOptions;
 using tessel_test::RunResult;
 using tessel_test::run_program;
 using tessel_test::ScratchDir;
+using tessel_test::write_catalogue;
 
 namespace {
 
@@ -45,11 +48,11 @@ int mode_of(const std::string& path) {
   return stat(path.c_str(), &st) == 0 ? static_cast<int>(st.st_mode & 07777) : -1;
 }
 
-// Runs burrow with ARGS in DIR under MASK.
+// Runs burrow (or PROGRAM) with ARGS in DIR under MASK.
 RunResult burrow(const ScratchDir& dir, std::vector<std::string> args, mode_t mask = 022,
                  const std::vector<std::string>& env = kEnglish,
-                 std::vector<std::string> prefix = {}) {
-  args.insert(args.begin(), kProg);
+                 std::vector<std::string> prefix = {}, const std::string& program = kProg) {
+  args.insert(args.begin(), program);
   RunOptions options;
   options.env = env;
   options.cwd = dir.path();
@@ -66,6 +69,7 @@ struct RunCase {
   std::string out;
   std::string err;
   std::vector<std::string> absent;  // operands that must not have been made
+  std::vector<std::pair<std::string, std::string>> links = {};  // symbolic link, target
 };
 
 void check(const RunCase& c, const std::vector<std::string>& env = kEnglish) {
@@ -73,6 +77,9 @@ void check(const RunCase& c, const std::vector<std::string>& env = kEnglish) {
   for (auto& a : c.args) trace += a + " ";
   SCOPED_TRACE(trace);
   ScratchDir dir;
+  for (auto& [link, target] : c.links) {
+    ASSERT_EQ(symlink(target.c_str(), dir.path(link).c_str()), 0) << link;
+  }
   RunResult got = burrow(dir, c.args, 022, env);
   EXPECT_EQ(got.status, c.status);
   EXPECT_EQ(got.out, c.out);
@@ -121,6 +128,16 @@ TEST(Burrow, OperandsSucceedOrFailOneByOne) {
       {{"-p", std::string(300, 'n') + "/x"}, 1, "",
        kProg + ": cannot create directory `" + std::string(300, 'n') + "': " +
            sys(ENAMETOOLONG) + "\n", {}},
+      // A trailing separator names no further level: one report, naming the
+      // operand as converted.
+      {{"-p", "--verbose", "v1/v2/", "w1\\w2\\"}, 0, "",
+       kProg + ": created directory `v1'\n" + kProg + ": created directory `v1/v2/'\n" +
+           kProg + ": created directory `w1'\n" + kProg + ": created directory `w1/w2/'\n",
+       {}},
+      // mkdir would only say that loop1 exists.
+      {{"-p", "loop1/x"}, 1, "",
+       kProg + ": cannot create directory `loop1': " + sys(ELOOP) + "\n", {},
+       {{"loop1", "loop2"}, {"loop2", "loop1"}}},
   };
   for (const auto& c : cases) check(c);
 }
@@ -144,6 +161,9 @@ TEST(Burrow, ModesFollowTheMaskAndTheModeExpression) {
       // The mode expression is for the last directory only.
       {0, {"-p", "-m", "go-w", "a/b"}, {{"a", 0777}, {"a/b", 0755}}},
       {022, {"-p", "-m", "500", "a/b"}, {{"a", 0755}, {"a/b", 0500}}},
+      // The last directory named is the one before a trailing separator.
+      {022, {"-p", "-m", "700", "m1/"}, {{"m1", 0700}}},
+      {022, {"-p", "-m", "700", "bs1\\bs2\\"}, {{"bs1", 0755}, {"bs1/bs2", 0700}}},
   };
   for (const auto& c : cases) {
     std::string trace = "mask " + std::to_string(c.mask);
@@ -160,12 +180,16 @@ TEST(Burrow, ModesFollowTheMaskAndTheModeExpression) {
 TEST(Burrow, RefusedCreationReportsTheSystemText) {
   ScratchDir dir;
   ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);  // searchable, not writable, for nobody
-  RunResult got = burrow(dir, {"x"}, 022, kEnglish, as_nobody());
+  // nobody may not reach the build tree: it runs a copy.
+  ReachableCopy copy(kProg, {TESSEL_LIBRARY_PATH});
+  const std::string& prog = copy.program();
+  const std::vector<std::string> env = {kEnglish[0], copy.library_path()};
+  RunResult got = burrow(dir, {"x"}, 022, env, as_nobody(), prog);
   EXPECT_EQ(got.status, 1);
-  EXPECT_EQ(got.err, kProg + ": cannot make directory `x': " + sys(EACCES) + "\n");
-  got = burrow(dir, {"-p", "y/z"}, 022, kEnglish, as_nobody());
+  EXPECT_EQ(got.err, prog + ": cannot make directory `x': " + sys(EACCES) + "\n");
+  got = burrow(dir, {"-p", "y/z"}, 022, env, as_nobody(), prog);
   EXPECT_EQ(got.status, 1);
-  EXPECT_EQ(got.err, kProg + ": cannot create directory `y': " + sys(EACCES) + "\n");
+  EXPECT_EQ(got.err, prog + ": cannot create directory `y': " + sys(EACCES) + "\n");
   EXPECT_EQ(mode_of(dir.path("x")), -1);
   EXPECT_EQ(mode_of(dir.path("y")), -1);
 }
@@ -200,6 +224,96 @@ TEST(Burrow, MessagesAreTranslatedWhenACatalogueIsFound) {
         {"PATH=/usr/bin:/bin", "LC_ALL=C.UTF-8", "LANGUAGE=de"});
   check({{"-m", "bad", "x"}, 1, "", kProg + ": invalid mode `bad'\n", {"x"}},
         {"PATH=/usr/bin:/bin", "LANGUAGE=de", "LOCALEDIR=" TESSEL_BINARY_DIR "/locale"});
+}
+
+// Standard output full (/dev/full) or closed ("" here).
+struct OutputCase {
+  std::vector<std::string> args;
+  std::string stdout_path;
+  int status;
+  std::string err;
+};
+
+TEST(Burrow, OutputThatCannotBeWrittenIsAFailure) {
+  const std::string full = kProg + ": write error: " + sys(ENOSPC) + "\n";
+  const std::string closed = kProg + ": write error: " + sys(EBADF) + "\n";
+  const OutputCase cases[] = {
+      {{"--help"}, "/dev/full", 1, kBanner + full},
+      {{"--version"}, "/dev/full", 1, full},
+      {{}, "/dev/full", 1, kBanner + full},
+      {{"--help"}, "", 1, kBanner + closed},
+      {{"--version"}, "", 1, closed},
+      // Nothing to write: a closed standard output does no harm.
+      {{"-p", "--verbose", "x"}, "", 0, kProg + ": created directory `x'\n"},
+      {{"x"}, "/dev/full", 0, ""},
+  };
+  for (const auto& c : cases) {
+    std::string trace = c.stdout_path.empty() ? "closed:" : c.stdout_path + ":";
+    for (auto& a : c.args) trace += " " + a;
+    SCOPED_TRACE(trace);
+    ScratchDir dir;
+    RunOptions options;
+    options.env = kEnglish;
+    options.cwd = dir.path();
+    options.stdout_path = c.stdout_path;
+    std::vector<std::string> argv = {kProg};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    if (c.stdout_path.empty()) argv.insert(argv.begin(), {"sh", "-c", "exec \"$0\" \"$@\" >&-"});
+    RunResult got = run_program(argv, options);
+    EXPECT_EQ(got.status, c.status);
+    EXPECT_EQ(got.err, c.err);
+  }
+
+  // The message is translated; the system's text is the C library's.
+  ScratchDir dir;
+  RunOptions options;
+  options.env = kGerman;
+  options.stdout_path = "/dev/full";
+  RunResult got = run_program({kProg, "--version"}, options);
+  EXPECT_EQ(got.status, 1);
+  EXPECT_EQ(got.err.rfind(kProg + ": Schreibfehler: ", 0), 0u) << got.err;
+}
+
+// Translations that ask for other arguments than their messages: the
+// message is printed instead, where the translation would have crashed
+// the program or printed garbage.
+TEST(Burrow, TranslationsWithOtherConversionsAreNotUsed) {
+  const std::string help_body =
+      "Create the DIRECTORY(ies), if they do not already exist.\n"
+      "\n"
+      "  -p, --parents     no error if existing, make parent directories as needed\n"
+      "  -m, --mode=MODE   set permission mode (as in chmod), not rwxrwxrwx - umask\n"
+      "      --verbose     print a message for each created directory\n"
+      "      --help        display this help and exit\n"
+      "      --version     output version information and exit\n";
+  std::string many_texts;
+  for (int i = 0; i < 24; ++i) many_texts += "%s";
+  ScratchDir locale;
+  write_catalogue(locale.path(), "xx", "corvale",
+                  {{"invalid mode `%s'", many_texts},
+                   {"created directory `%s'", "angelegt%n"},
+                   {"cannot make directory `%s'", "%d %ls"},
+                   {"Try `%s --help' for more information.\n", "%1$s --help\n"},
+                   // Usable: only the width differs. The help body is a format too.
+                   {"Usage: %s [OPTION] DIRECTORY...\n", "Aufruf: %-3s [OPTION]\n"},
+                   {help_body, "Zu 100%% hilfreich.\n"}});
+  // A help body with a conversion is no help body.
+  write_catalogue(locale.path(), "yy", "corvale", {{help_body, "Hilfe für %s\n"}});
+  const std::vector<std::string> xx = {"PATH=/usr/bin:/bin", "LC_ALL=C.UTF-8", "LANGUAGE=xx",
+                                       "LOCALEDIR=" + locale.path()};
+  const std::vector<std::string> yy = {"PATH=/usr/bin:/bin", "LC_ALL=C.UTF-8", "LANGUAGE=yy",
+                                       "LOCALEDIR=" + locale.path()};
+  const RunCase cases[] = {
+      {{"-m", "bad", "x"}, 1, "", kProg + ": invalid mode `bad'\n", {"x"}},
+      {{"--verbose", "x", "x"}, 1, "",
+       kProg + ": created directory `x'\n" + kProg + ": cannot make directory `x': " +
+           sys(EEXIST) + "\n",
+       {}},
+      {{"-z"}, 1, "", kProg + ": invalid option -- z\n" + kBanner + kHint, {}},
+      {{}, 0, "Aufruf: " + kProg + " [OPTION]\nZu 100% hilfreich.\n", kBanner, {}},
+  };
+  for (const auto& c : cases) check(c, xx);
+  check({{}, 0, kHelp, kBanner, {}}, yy);
 }
 
 TEST(Burrow, ParallelRunsOnTheSamePathsAllSucceed) {

@@ -78,8 +78,9 @@ struct PathCase {
   const char* existing_file;  // nullptr: none
   const char* path;
   int result;
-  const char* err;
+  std::string err;
   std::vector<std::pair<const char*, int>> modes;  // -1: must not exist
+  std::pair<const char*, const char*> link{};  // a symbolic link and its target
 };
 
 TEST_F(MakePath, CreatesReportsAndRefuses) {
@@ -95,8 +96,17 @@ TEST_F(MakePath, CreatesReportsAndRefuses) {
        "mp: `a/f' exists but is not a directory\n", {{"a/f/c", -1}}},
       {"doubled slashes count once; the path is named as given", {}, nullptr, "a//b", 0,
        "mp: made a\nmp: made a//b\n", {{"a", 0751}, {"a/b", 0710}}},
-      {"a trailing slash: made as a parent, reported twice", {"a"}, nullptr, "a/b/", 0,
-       "mp: made a/b\nmp: made a/b/\n", {{"a/b", 0751}}},
+      // Trailing separators name no further level: the directory before
+      // them is the last one, with its own mode and one report.
+      {"a trailing slash", {"a"}, nullptr, "a/b/", 0, "mp: made a/b/\n", {{"a/b", 0710}}},
+      {"trailing slashes with a parent to make", {}, nullptr, "a/b//", 0,
+       "mp: made a\nmp: made a/b//\n", {{"a", 0751}, {"a/b", 0710}}},
+      {"a trailing slash on an existing directory", {"a"}, nullptr, "a/", 0, "", {{"a", 0750}}},
+      {"a trailing slash on a file", {}, "f", "f/", 1,
+       "mp: `f' exists but is not a directory\n", {}},
+      {"a trailing slash after a '.' component", {}, nullptr, "p/./", 0,
+       "mp: made p\nmp: made p/./\n", {{"p", 0751}}},
+      {"separators alone name the root, which exists", {}, nullptr, "//", 0, "", {}},
       {"a drive prefix is never made on its own", {"C:"}, nullptr, "C:/x/y", 0,
        "mp: made C:/x\nmp: made C:/x/y\n", {{"C:/x", 0751}, {"C:/x/y", 0710}}},
       {"the first prefix after a drive is C:/x", {}, nullptr, "C:/x/y", 1,
@@ -105,6 +115,14 @@ TEST_F(MakePath, CreatesReportsAndRefuses) {
        "mp: made a\nmp: made a/./b\n", {{"a/b", 0710}}},
       {"a missing parent of a '.' component", {}, nullptr, "p/.", 0,
        "mp: made p\nmp: made p/.\n", {{"p", 0751}}},
+      // mkdir only says that the name exists; the status query says why it
+      // is no directory.
+      {"a symbolic link to itself on the way", {}, nullptr, "loop/x", 1,
+       "mp: cannot create directory `loop': " + std::string(strerror(ELOOP)) + "\n",
+       {{"loop/x", -1}}, {"loop", "loop"}},
+      {"a dangling symbolic link on the way", {}, nullptr, "dangling/x", 1,
+       "mp: cannot create directory `dangling': " + std::string(strerror(EEXIST)) + "\n",
+       {{"gone", -1}}, {"dangling", "gone"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.note);
@@ -112,6 +130,9 @@ TEST_F(MakePath, CreatesReportsAndRefuses) {
     ASSERT_EQ(chdir(sub.path().c_str()), 0);
     make_dirs(c.existing_dirs);
     if (c.existing_file) make_file(c.existing_file);
+    if (c.link.first) {
+      ASSERT_EQ(symlink(c.link.second, c.link.first), 0);
+    }
     Outcome got = call(c.path, 0710, 0751, "made %s");
     EXPECT_EQ(got.result, c.result);
     EXPECT_EQ(got.err, c.err);

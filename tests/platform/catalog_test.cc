@@ -2,12 +2,15 @@
 #include <locale.h>
 #include <stdlib.h>
 
+#include <map>
 #include <string>
 
 #include "platform/catalog/catalog.h"
+#include "support/catalogue_file.h"
 #include "support/scratch_dir.h"
 
 using tessel_test::ScratchDir;
+using tessel_test::write_catalogue;
 
 namespace {
 
@@ -54,6 +57,92 @@ TEST_F(Catalog, CacheIsRefreshedOnlyWhenTheCataloguesChange) {
   plat_catalog_bind("corvale", empty.path().c_str());
   EXPECT_EQ(plat_catalog_translate(&cache, kMessage), kMessage);
   EXPECT_NE(cache.counter_seen, before);
+}
+
+struct ConversionCase {
+  const char* original;
+  const char* translation;
+  bool match;
+};
+
+// Expected values by hand, from what each text would have printf read.
+constexpr ConversionCase kConversionCases[] = {
+    {"invalid mode `%s'", "ungültiger Modus „%s“", true},
+    {"", "", true},
+    {"plain", "schlicht", true},
+    // Flags, width and precision may differ; "%%" is text.
+    {"%s", "%-20.5s", true},
+    {"%d: %s", "%+05d: %#s", true},
+    {"%s", "100%% %s", true},
+    {"plain", "100%%", true},
+    // Another spelling of the same argument type.
+    {"%d", "%i", true},
+    {"%x", "%u", true},
+    {"%lld", "%qd", true},
+    // Number, order and type.
+    {"%s", "", false},
+    {"plain", "%s", false},
+    {"%s", "%s%s%s%s%s%s%s%s%s%s%s%s%s%s%s%s%s%s%s%s%s%s%s%s", false},
+    {"%s", "%n", false},
+    {"%s", "%d %ls", false},
+    {"%d %s", "%s %d", false},
+    {"%d", "%u", false},
+    {"%d", "%c", false},
+    {"%s", "%p", false},
+    {"%s", "%%s", false},
+    // Length modifiers.
+    {"%s", "%ls", false},
+    {"%s", "%S", false},
+    {"%ld", "%d", false},
+    {"%ld", "%lld", false},
+    {"%d", "%hd", false},
+    // '*' and positional arguments, even for the same arguments.
+    {"%d", "%*d", false},
+    {"%s", "%.*s", false},
+    {"%s", "%1$s", false},
+    // A '%' that starts no conversion; "% s" is one, with a space flag.
+    {"plain", "100%", false},
+    {"%s", "%s 100%", false},
+    {"%s", "%y%s", false},
+    {"plain", "50% sicher", false},
+};
+
+TEST(CatalogConversions, TranslationMustTakeTheMessagesArguments) {
+  for (const auto& c : kConversionCases) {
+    SCOPED_TRACE(std::string(c.original) + " -> " + c.translation);
+    EXPECT_EQ(plat_catalog_conversions_match(c.original, c.translation), c.match);
+  }
+}
+
+// A catalogue no compiler would have let through: each translation that
+// asks for other arguments is passed over for its message.
+TEST_F(Catalog, TranslationWithOtherConversionsGivesTheMessage) {
+  struct Entry {
+    std::string message, translation;
+    bool used;
+  };
+  const Entry entries[] = {
+      {"created directory `%s'", "%n", false},
+      {"invalid mode `%s'", "%s%s%s%s%s%s%s%s%s%s%s%s%s%s%s%s%s%s%s%s%s%s%s%s", false},
+      {"cannot make directory `%s'", "%d %ls", false},
+      {"Try `%s --help' for more information.\n", "%1$s --help\n", false},
+      {"virtual memory exhausted", "Speicher zu 100% voll", false},
+      {"Usage: %s [OPTION] DIRECTORY...\n", "Aufruf: %-9s [OPTION]\n", true},
+      {"Create the DIRECTORY(ies).\n", "Zu 100%% sicher.\n", true},
+  };
+  std::map<std::string, std::string> catalogue;
+  for (const auto& e : entries) catalogue[e.message] = e.translation;
+  ScratchDir dir;
+  write_catalogue(dir.path(), "xx", "corvale", catalogue);
+  setenv("LANGUAGE", "xx", 1);
+  ASSERT_NE(plat_catalog_bind("corvale", dir.path().c_str()), nullptr);
+  for (const auto& e : entries) {
+    SCOPED_TRACE(e.message);
+    const std::string& want = e.used ? e.translation : e.message;
+    EXPECT_EQ(plat_catalog_lookup(nullptr, e.message.c_str(), -1), want);
+    MessageCache cache{};
+    EXPECT_EQ(plat_catalog_translate(&cache, e.message.c_str()), want);
+  }
 }
 
 }  // namespace

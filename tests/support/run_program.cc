@@ -11,12 +11,40 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 
 namespace tessel_test {
+
+namespace {
+
+// NAME as the environment ENV would find it: itself when it holds a '/',
+// else the first executable file of that name in ENV's PATH (the C
+// library's default search path when ENV has none); empty when none is.
+std::string look_up(const std::string& name, const std::vector<std::string>& env) {
+  if (name.find('/') != std::string::npos) return name;
+  std::string path = "/bin:/usr/bin";
+  for (auto& e : env)
+    if (e.compare(0, 5, "PATH=") == 0) path = e.substr(5);
+  for (size_t start = 0;;) {
+    size_t end = path.find(':', start);
+    std::string dir = path.substr(start, end == std::string::npos ? end : end - start);
+    std::string candidate = (dir.empty() ? "." : dir) + "/" + name;
+    if (access(candidate.c_str(), X_OK) == 0 && std::filesystem::is_regular_file(candidate))
+      return candidate;
+    if (end == std::string::npos) return {};
+    start = end + 1;
+  }
+}
+
+}  // namespace
 
 RunResult run_program(const std::vector<std::string>& argv_in, const RunOptions& options) {
   std::vector<std::string> words = options.prefix;
   words.insert(words.end(), argv_in.begin(), argv_in.end());
+  // Looked up before the child starts: a helper found through the test's own
+  // PATH (a private interpreter, say) may not start in the bare environment
+  // it is given.
+  const std::string program = look_up(words[0], options.env);
   std::vector<char*> argv;
   for (auto& w : words) argv.push_back(const_cast<char*>(w.c_str()));
   argv.push_back(nullptr);
@@ -38,8 +66,7 @@ RunResult run_program(const std::vector<std::string>& argv_in, const RunOptions&
     }
     dup2(err[1], 2);
     if (!options.cwd.empty() && chdir(options.cwd.c_str()) != 0) _exit(126);
-    // PATH is looked up in the test's own environment, not the child's.
-    execvpe(argv[0], argv.data(), envp.data());
+    if (!program.empty()) execve(program.c_str(), argv.data(), envp.data());
     _exit(127);
   }
   close(in[0]);
@@ -86,6 +113,27 @@ RunResult run_program(const std::vector<std::string>& argv_in, const RunOptions&
 
 std::vector<std::string> as_nobody() {
   return {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"};
+}
+
+ReachableCopy::ReachableCopy(const std::string& program,
+                             const std::vector<std::string>& libraries) {
+  namespace fs = std::filesystem;
+  const fs::perms reachable = fs::perms::owner_all | fs::perms::group_read |
+                              fs::perms::group_exec | fs::perms::others_read |
+                              fs::perms::others_exec;
+  fs::permissions(dir_.path(), reachable);  // made private
+  fs::create_directory(dir_.path("bin"));
+  fs::create_directory(dir_.path("lib"));
+  program_ = dir_.path("bin/" + fs::path(program).filename().string());
+  fs::copy_file(program, program_);
+  fs::permissions(program_, reachable);
+  fs::permissions(dir_.path("bin"), reachable);
+  fs::permissions(dir_.path("lib"), reachable);
+  for (auto& library : libraries) {
+    std::string copy = dir_.path("lib/" + fs::path(library).filename().string());
+    fs::copy_file(library, copy);
+    fs::permissions(copy, reachable);
+  }
 }
 
 int run_in_child_as(uid_t real_user, uid_t effective_user, gid_t real_group,

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "support/scratch_dir.h"
+
 namespace tessel_test {
 
 struct RunResult {
@@ -24,11 +26,31 @@ struct RunOptions {
   std::vector<std::string> prefix;  // e.g. {"unshare", "-U", "-r"}, {"setpriv", ...}
 };
 
-// ARGV[0] is the program to run (a path, or a name looked up in PATH).
+// ARGV[0] is the program to run: a path, or a name looked up in the PATH
+// of the environment it is given (without one, in /bin:/usr/bin), so that
+// what starts is what that environment would start, whatever the test's
+// own PATH holds.
 RunResult run_program(const std::vector<std::string>& argv, const RunOptions& options = {});
 
 // The prefix that runs a command as the unprivileged user nobody.
 std::vector<std::string> as_nobody();
+
+// A copy of a built program and the shared libraries it loads, in a
+// temporary directory that every user can read and search: a run as
+// another user cannot rely on reaching the build tree, which may lie inside
+// a directory private to its owner. Removed with the object.
+class ReachableCopy {
+ public:
+  ReachableCopy(const std::string& program, const std::vector<std::string>& libraries);
+  // The copy of the program.
+  const std::string& program() const { return program_; }
+  // The environment entry that has the copy load the copied libraries.
+  std::string library_path() const { return "LD_LIBRARY_PATH=" + dir_.path("lib"); }
+
+ private:
+  ScratchDir dir_;
+  std::string program_;
+};
 
 constexpr uid_t kNobodyId = 65534;  // user and group id of nobody
 

@@ -2,12 +2,15 @@
 // switches, then fields separated by NUL bytes: the option string, the
 // long-option table, the operand flags (when switched on) and up to 32
 // elements after the program name. Each text lives in a block of exactly its
-// size. Every scan starts afresh (optind 0) and is checked call by call: a
-// result the option string or the table allows, optarg inside an element,
+// size. Every scan starts afresh (optind 0). Each call is checked on its own:
+// a result the option string or the table allows, optarg inside an element,
 // optind inside the vector, the index pointer written only for a recognised
-// long option, an end in a bounded number of calls; and at the end, the same
-// pointers in a new order, the texts untouched, and only operands left from
-// optind on.
+// long option, an end in a bounded number of calls; at the end, the same
+// pointers and the texts untouched. Without operand flags, the whole scan
+// must also match a restatement of the scanning rules that walks the
+// elements in their first order: the results, optarg and index of every
+// call, then the vector (options and their arguments, "--", the operands
+// skipped, the rest) and optind.
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -70,16 +73,158 @@ bool inside_an_element(const Case& c, const char* p) {
   return false;
 }
 
+struct Call {
+  int result;
+  const char* arg;
+  int index;  // kUnset unless a record was recognised
+};
+
+struct Scan {
+  std::vector<Call> calls;
+  std::vector<char*> argv;  // without the terminating null pointer
+  int optind = 0;
+};
+
+// The scan of START by the rules, element by element in their first order.
+Scan expected_scan(const std::vector<char*>& start, const char* optstring,
+                   const struct option* table, bool long_only) {
+  const char* letters = optstring + (optstring[0] == '-' || optstring[0] == '+');
+  const bool colon_first = letters[0] == ':';
+  const bool in_order = optstring[0] == '-';
+  const bool require_order = !in_order && (optstring[0] == '+' || getenv("POSIXLY_CORRECT"));
+  auto letter = [&](char ch) -> const char* {
+    return ch == '\0' || ch == ':' ? nullptr : strchr(letters, ch);
+  };
+  const size_t argc = start.size();
+  Scan out;
+  std::vector<char*> done = {start[0]}, skipped;
+  size_t i = 1;
+  auto call = [&](int result, const char* arg = nullptr, int index = kUnset) {
+    out.calls.push_back({result, arg, index});
+  };
+  auto finish = [&](size_t rest) {
+    out.argv = done;
+    out.argv.insert(out.argv.end(), skipped.begin(), skipped.end());
+    out.argv.insert(out.argv.end(), start.begin() + rest, start.end());
+    out.optind = static_cast<int>(done.size());
+    call(-1);
+    return out;
+  };
+
+  for (;;) {
+    if (!in_order && !require_order)
+      while (i < argc && is_operand_text(start[i])) skipped.push_back(start[i++]);
+    if (i < argc && strcmp(start[i], "--") == 0) {
+      done.push_back(start[i++]);
+      return finish(i);
+    }
+    if (i >= argc) return finish(argc);
+    if (is_operand_text(start[i])) {
+      if (require_order) return finish(i);
+      call(1, start[i]);
+      done.push_back(start[i++]);
+      continue;
+    }
+
+    char* e = start[i];
+    const size_t len = strlen(e);
+    size_t pos = 1 + (table != nullptr && e[1] == '-');
+    auto consume = [&]() { done.push_back(start[i++]); };
+    bool consumed = false;
+    while (!consumed) {
+      // The whole element decides, also inside a cluster.
+      if (table != nullptr &&
+          (e[1] == '-' || (long_only && (len > 2 || letter(e[1]) == nullptr)))) {
+        const char* name = e + pos;
+        const size_t name_len = strcspn(name, "=");
+        int found = -1;
+        bool exact = false, ambiguous = false;
+        for (int k = 0; table[k].name != nullptr; ++k) {
+          if (strncmp(table[k].name, name, name_len) != 0) continue;
+          if (strlen(table[k].name) == name_len) {
+            found = k;
+            exact = true;
+            break;
+          }
+          if (found < 0) found = k;
+          else ambiguous = true;
+        }
+        if (found >= 0 && !(ambiguous && !exact)) {
+          consume();
+          consumed = true;
+          const struct option& o = table[found];
+          const char* arg = nullptr;
+          if (name[name_len] == '=') {
+            if (o.has_arg == no_argument) {
+              call('?');
+              continue;
+            }
+            arg = name + name_len + 1;
+          } else if (o.has_arg == required_argument) {
+            if (i >= argc) {
+              call(colon_first ? ':' : '?');
+              continue;
+            }
+            arg = start[i];
+            consume();
+          }
+          call(o.flag != nullptr ? 0 : o.val, arg, found);
+          continue;
+        }
+        const bool single_dash = !(e[0] == '-' && e[1] == '-');
+        if (ambiguous || !(long_only && single_dash && letter(e[pos]) != nullptr)) {
+          call('?');
+          consume();
+          consumed = true;
+          continue;
+        }
+      }
+      const char ch = e[pos++];
+      const bool exhausted = pos >= len;
+      if (exhausted) {
+        consume();
+        consumed = true;
+      }
+      const char* spec = letter(ch);
+      if (spec == nullptr) {
+        call('?');
+        continue;
+      }
+      const int result = static_cast<unsigned char>(ch);
+      if (spec[1] != ':') {
+        call(result);
+        continue;
+      }
+      consumed = true;
+      if (!exhausted) {
+        call(result, e + pos);
+        consume();
+      } else if (spec[2] == ':') {
+        call(result);
+      } else if (i >= argc) {
+        call(colon_first ? ':' : '?');
+      } else {
+        call(result, start[i]);
+        consume();
+      }
+    }
+  }
+}
+
 void scan(Case& c) {
   const int argc = static_cast<int>(c.argv.size()) - 1;  // argv ends with a null pointer
   const char* optstring = c.optstring.get();
   const char* letters = optstring + (optstring[0] == '-' || optstring[0] == '+');
   const bool colon_first = letters[0] == ':';
   const bool in_order = optstring[0] == '-';
-  const bool require_order = !in_order && (optstring[0] == '+' || getenv("POSIXLY_CORRECT"));
   const struct option* longopts = c.entry == 0 ? nullptr : c.table.data();
   bool any_flag = false;
   for (const struct option& o : c.table) any_flag |= o.name != nullptr && o.flag != nullptr;
+
+  Scan expected;
+  if (!c.operand_flags)
+    expected = expected_scan(std::vector<char*>(c.argv.begin(), c.argv.end() - 1), optstring,
+                             longopts, c.entry == 2);
 
   size_t budget = c.texts.size() + 4;
   for (const std::string& s : c.originals) budget += s.size();
@@ -97,6 +242,12 @@ void scan(Case& c) {
     }
     if (optind < 1 || optind > argc) abort();
     if (optarg != nullptr && !inside_an_element(c, optarg)) abort();
+    if (!c.operand_flags) {
+      if (calls >= expected.calls.size()) abort();
+      const Call& want = expected.calls[calls];
+      if (r != want.result || optarg != want.arg) abort();
+      if (c.index_pointer && index != want.index) abort();
+    }
 
     if (index != kUnset) {  // a recognised long option
       if (index < 0 || static_cast<size_t>(index) + 1 >= c.table.size()) abort();
@@ -134,17 +285,10 @@ void scan(Case& c) {
   for (size_t i = 0; i < c.texts.size(); ++i)
     if (memcmp(c.texts[i].get(), c.originals[i].c_str(), c.originals[i].size() + 1) != 0) abort();
 
-  bool end_marker = false;
-  for (int i = 1; i < argc; ++i) end_marker |= strcmp(c.argv[i], "--") == 0;
-  if (end_marker || c.operand_flags) return;
-  if (in_order) {
-    if (optind != argc) abort();
-  } else if (require_order) {
-    if (optind < argc && !is_operand_text(c.argv[optind])) abort();
-  } else {
-    for (int i = optind; i < argc; ++i)
-      if (!is_operand_text(c.argv[i])) abort();
-  }
+  if (c.operand_flags) return;
+  if (optind != expected.optind) abort();
+  if (!std::equal(expected.argv.begin(), expected.argv.end(), c.argv.begin(), c.argv.end() - 1))
+    abort();
 }
 
 }  // namespace

@@ -6,17 +6,21 @@ ASAN_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
 BENCH_BUILD ?= build-bench
 JOBS       ?= $(shell nproc)
+FUZZ_SECONDS ?= 20
 CMAKE_ARGS ?=
 ifeq ($(CI),true)
 CMAKE_ARGS += -DTESSEL_WERROR=ON
 endif
 
-.PHONY: all build check check-asan demo deps fuzz bench clean
+.PHONY: all build check check-asan demo deps deps-fuzz fuzz fuzz-smoke bench clean
 
 all: build
 
 deps:
 	@sh scripts/install-deps
+
+deps-fuzz:
+	@sh scripts/install-deps fuzz
 
 $(BUILD)/CMakeCache.txt: | deps
 	cmake -S . -B $(BUILD) $(CMAKE_ARGS)
@@ -35,13 +39,17 @@ check-asan: deps
 demo: build
 	@sh scripts/demo $(BUILD)
 
-fuzz: deps
+fuzz: deps-fuzz
 	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DTESSEL_FUZZ=ON -DTESSEL_TESTS=OFF \
 	  "-DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link,address,undefined" \
 	  "-DCMAKE_C_FLAGS=-fsanitize=fuzzer-no-link,address,undefined" \
 	  "-DCMAKE_SHARED_LINKER_FLAGS=-fsanitize=address,undefined -shared-libsan"
 	cmake --build $(FUZZ_BUILD) -j $(JOBS)
+
+# Every fuzz program for FUZZ_SECONDS on a corpus folder; fails on any finding.
+fuzz-smoke: fuzz
+	sh scripts/fuzz-smoke $(FUZZ_BUILD) $(FUZZ_SECONDS)
 
 bench: deps
 	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DTESSEL_BENCH=ON -DTESSEL_TESTS=OFF

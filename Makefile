@@ -1,10 +1,12 @@
 # Wraps CMake. `make` builds, `make check` builds and runs every test,
 # `make check-asan` does the same under AddressSanitizer and
-# UndefinedBehaviorSanitizer, `make demo` shows the programs at work.
+# UndefinedBehaviorSanitizer, `make demo` shows the programs at work,
+# `make package` builds the Debian packages (build-deb/*.deb).
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
 BENCH_BUILD ?= build-bench
+DEB_BUILD  ?= build-deb
 JOBS       ?= $(shell nproc)
 FUZZ_SECONDS ?= 20
 CMAKE_ARGS ?=
@@ -12,7 +14,7 @@ ifeq ($(CI),true)
 CMAKE_ARGS += -DTESSEL_WERROR=ON
 endif
 
-.PHONY: all build check check-asan demo deps deps-fuzz fuzz fuzz-smoke bench clean
+.PHONY: all build check check-asan demo deps deps-fuzz fuzz fuzz-smoke bench package uninstall clean
 
 all: build
 
@@ -55,5 +57,16 @@ bench: deps
 	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DTESSEL_BENCH=ON -DTESSEL_TESTS=OFF
 	cmake --build $(BENCH_BUILD) -j $(JOBS)
 
+# The packages install under /usr, with the libraries in the loader's own
+# folder: they are built from a tree of their own configured so.
+package: deps
+	cmake -S . -B $(DEB_BUILD) -DCMAKE_INSTALL_PREFIX=/usr -DTESSEL_TESTS=OFF $(CMAKE_ARGS)
+	cmake --build $(DEB_BUILD) -j $(JOBS) --target package
+	@ls -1 $(DEB_BUILD)/*.deb
+
+# Removes what the last `cmake --install $(BUILD)` wrote.
+uninstall:
+	cmake --build $(BUILD) --target uninstall
+
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(BENCH_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(BENCH_BUILD) $(DEB_BUILD)

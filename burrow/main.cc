@@ -3,9 +3,11 @@
 // does the work; this file holds the start-up, the command line, the default
 // modes, the program's own (translatable) texts and the exit status.
 #include <errno.h>
+#include <limits.h>
 #include <locale.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,8 +15,16 @@
 #include "platform/runtime/runtime.h"
 #include "tessel.h"
 
-#ifndef BURROW_LOCALEDIR
-#define BURROW_LOCALEDIR "/lib/locale"
+// Where the catalogues lie: relative to the program's own folder when
+// installed, or in its build tree; the build sets all three.
+#ifndef BURROW_INSTALLED_LOCALEDIR
+#define BURROW_INSTALLED_LOCALEDIR "../share/locale"
+#endif
+#ifndef BURROW_BUILD_LOCALEDIR
+#define BURROW_BUILD_LOCALEDIR "../locale"
+#endif
+#ifndef BURROW_FALLBACK_LOCALEDIR
+#define BURROW_FALLBACK_LOCALEDIR "/usr/local/share/locale"
 #endif
 
 namespace {
@@ -51,6 +61,22 @@ const option long_options[] = {
     {"version", no_argument, &version_flag, 1},
     {nullptr, 0, nullptr, 0},
 };
+
+// The catalogue folder beside the program: the installed one, or the build
+// tree's when the installed one does not exist, so an install works from
+// any prefix it was copied to. The configured folder when the program cannot
+// tell where it lies.
+const char* catalogue_directory() {
+  static char path[PATH_MAX + sizeof BURROW_INSTALLED_LOCALEDIR + sizeof BURROW_BUILD_LOCALEDIR];
+  ssize_t n = readlink("/proc/self/exe", path, PATH_MAX);
+  char* slash = n > 0 && n < PATH_MAX ? static_cast<char*>(memrchr(path, '/', n)) : nullptr;
+  if (slash == nullptr) return BURROW_FALLBACK_LOCALEDIR;
+  struct stat st;
+  strcpy(slash + 1, BURROW_INSTALLED_LOCALEDIR);
+  if (stat(path, &st) == 0 && S_ISDIR(st.st_mode)) return path;
+  strcpy(slash + 1, BURROW_BUILD_LOCALEDIR);
+  return path;
+}
 
 const char* tr(MessageCache* cache, const char* message) __attribute__((format_arg(2)));
 const char* tr(MessageCache* cache, const char* message) {
@@ -99,7 +125,7 @@ void note_output(int result) {
 [[noreturn]] void run(int argc, char** argv) {
   program_name = argv[0];
   const char* directory = getenv("LOCALEDIR");
-  plat_catalog_bind(kDomain, directory != nullptr ? directory : BURROW_LOCALEDIR);
+  plat_catalog_bind(kDomain, directory != nullptr ? directory : catalogue_directory());
   plat_catalog_select(kDomain);
 
   const char* mode_text = nullptr;

@@ -9,6 +9,20 @@
  * Unless a family says otherwise: texts are NUL-terminated; a new text or
  * block that a function returns comes from malloc and the caller frees it;
  * the library never translates its messages and is not thread-safe.        */
+
+/* Names shared with the C library. A program linked against libtessel gets
+ * the library's own versions of these C-library names: basename, dirname,
+ * error, euidaccess, fnmatch, getdelim, getline, getopt, getopt_long,
+ * getopt_long_only, optarg, opterr, optind, optopt, stpcpy, strcasecmp,
+ * strndup and the object-stack routines _obstack_allocated_p,
+ * _obstack_begin, _obstack_begin_1, _obstack_free, _obstack_newchunk and
+ * obstack_free. They differ where their lines below say so (dirname returns
+ * a new text, basename also ends a name at '\' and ':', strcasecmp folds
+ * case by the code page, the object stacks have a record of their own).
+ * To keep the C library's versions of all of them while using the rest of
+ * libtessel, name the C library before libtessel when linking:
+ * "cc prog.o -lc -ltessel" (with CMake, link c before tessel::tessel); the
+ * link editor binds each shared name to the first library defining it.    */
 #ifndef TESSEL_H
 #define TESSEL_H
 

@@ -219,9 +219,13 @@ TEST(Burrow, MessagesAreTranslatedWhenACatalogueIsFound) {
   };
   for (const auto& c : cases) check(c, kGerman);
 
-  // Without the catalogue directory, or in the C locale, the texts are English.
-  check({{"-m", "bad", "x"}, 1, "", kProg + ": invalid mode `bad'\n", {"x"}},
+  // Without LOCALEDIR, the built program finds the build tree's catalogues
+  // itself; LOCALEDIR naming a folder without them, or the C locale, gives
+  // English.
+  check({{"-m", "bad", "x"}, 1, "", kProg + ": ungültiger Modus „bad“\n", {"x"}},
         {"PATH=/usr/bin:/bin", "LC_ALL=C.UTF-8", "LANGUAGE=de"});
+  check({{"-m", "bad", "x"}, 1, "", kProg + ": invalid mode `bad'\n", {"x"}},
+        {"PATH=/usr/bin:/bin", "LC_ALL=C.UTF-8", "LANGUAGE=de", "LOCALEDIR=/nonexistent"});
   check({{"-m", "bad", "x"}, 1, "", kProg + ": invalid mode `bad'\n", {"x"}},
         {"PATH=/usr/bin:/bin", "LANGUAGE=de", "LOCALEDIR=" TESSEL_BINARY_DIR "/locale"});
 }

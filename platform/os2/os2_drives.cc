@@ -146,9 +146,18 @@ uint32_t take_handle(const Handle& h, uint32_t* number) {
   return OS2_ERROR_TOO_MANY_OPEN_FILES;
 }
 
+// Gives an image's lock back before closing it. The lock belongs to the open
+// file, which outlives close() while anything else still holds it -- a child
+// forked in the meantime, or another process reading /proc/PID/fd at that
+// moment -- and a drive must be free again as soon as its handle is closed.
+void close_image(int fd) {
+  flock(fd, LOCK_UN);
+  close(fd);
+}
+
 void release(Handle* h) {
   std::lock_guard<std::mutex> hold(handles_guard);
-  close(h->fd);
+  close_image(h->fd);
   *h = Handle{};
 }
 
@@ -384,12 +393,12 @@ uint32_t os2l_DosOpen(const char* name, uint32_t* handle, uint32_t* action, uint
     }
     std::string kind_var = std::string("TESSEL_DRIVE_") + letter + "_KIND";
     if (uint32_t rc = image_geometry(&h, kind_var.c_str())) {
-      close(h.fd);
+      close_image(h.fd);
       return rc;
     }
   }
   uint32_t rc = take_handle(h, handle);
-  if (rc != OS2_NO_ERROR) close(h.fd);
+  if (rc != OS2_NO_ERROR) close_image(h.fd);
   else if (action != nullptr) *action = 1;  // FILE_EXISTED
   return rc;
 }

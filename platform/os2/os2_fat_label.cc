@@ -107,8 +107,8 @@ std::string os2l_fat_volume_label(uint64_t size, const Os2ImageReader& read) {
   uint32_t reserved = os2_get16(boot, 0x0E), fats = boot[0x10];
   uint32_t root_entries = os2_get16(boot, 0x11), fat_sectors16 = os2_get16(boot, 0x16);
   uint32_t total = os2_get16(boot, 0x13) != 0 ? os2_get16(boot, 0x13) : os2_get32(boot, 0x20);
-  // A FAT of no sectors in the FAT12/16 field is where FAT32's block
-  // differs, as the systems that mount these volumes tell them apart.
+  // FAT32 is told apart as the systems that mount these volumes do: its FAT
+  // size is in a wider field of its own, the 16-bit one left zero.
   bool fat32 = fat_sectors16 == 0;
   uint32_t fat_sectors = fat32 ? os2_get32(boot, 0x24) : fat_sectors16;
   if (sector_bytes < 512 || sector_bytes > 4096 || !power_of_two(sector_bytes) ||

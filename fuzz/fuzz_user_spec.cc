@@ -55,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (gid != 0) abort();
   check_name(username, has_user, user);
   check_name(groupname, has_group, group);
-  if (strcmp(spec.get(), text.c_str()) != 0) abort();  // the specification is not changed
+  if (strcmp(spec.get(), text.c_str()) != 0) abort();  // the owner text is left as it was
   free(username);
   free(groupname);
 

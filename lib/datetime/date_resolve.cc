@@ -9,6 +9,7 @@
 
 #include "tessel.h"
 #include "datetime/date_parse.h"
+#include "platform/host/host_calls.h"
 
 namespace {
 
@@ -80,7 +81,7 @@ bool current_reference(struct date_reference* here) {
   static unsigned generation = 0;
   static time_t last_clock = 0;
   static struct date_reference last;
-  time_t clock = time(nullptr);
+  time_t clock = host().time(nullptr);
   if (valid && generation == zone_generation && clock == last_clock) {
     *here = last;
     return true;
@@ -301,7 +302,7 @@ void date_zone_setup() {
   static char last[256];
   const char* tz = zone_variable();
   if (known && (tz != nullptr) == was_set && (tz == nullptr || strcmp(tz, last) == 0)) return;
-  tzset();
+  host().tzset();
   ++zone_generation;
   was_set = tz != nullptr;
   // A value too long to remember is set up on every call.

@@ -390,12 +390,13 @@ struct date_reference {
 };
 /* The date-time value of the free-form TEXT ("tomorrow 10:30 pm",
    "1995-06-17", "3 days ago"), relative to *NOW (NULL: the current time and
-   the local zone); -1 when TEXT is not a valid date or the result does not
-   fit 32 bits. A result of exactly -1 is returned as 0. A time written
-   without a zone takes the offset the local zone had then (the one after
-   the switch where the clock jumped or was put back), unless NOW->timezone
-   differs from the library's own figure for NOW->time (minutes west of the
-   local time then, plus 60 in daylight saving): it then names the zone.    */
+   the local zone); -1 when TEXT is not a valid date, the result does not
+   fit 32 bits or, with NOW null, the clock cannot be read. A result of
+   exactly -1 is returned as 0. A time written without a zone takes the
+   offset the local zone had then (the one after the switch where the clock
+   jumped or was put back), unless NOW->timezone differs from the library's
+   own figure for NOW->time (minutes west of the local time then, plus 60
+   in daylight saving): it then names the zone.                             */
 TESSEL_API int32_t get_date(const char *text, const struct date_reference *now);
 /* The free-form date parser: 0 accepted, 1 syntax error, 2 stack exhausted.
    Only get_date sets up the state it reads.                                */
@@ -403,8 +404,9 @@ TESSEL_API int getdate_yyparse(void);
 
 /* ==== Compact timestamps ================================================ */
 /* The local time of MMDDhhmm[[CC]YY][.ss] (YY 69-99 is 19YY, 00-68 20YY;
-   no year: the current one); -1 when TEXT is not such a timestamp or the
-   time cannot be represented.                                              */
+   no year: the current one); -1 when TEXT is not such a timestamp, the
+   time cannot be represented or, without a year, the clock cannot be
+   read.                                                                    */
 TESSEL_API int32_t posixtime(const char *text);
 /* As posixtime, but the normalised broken-down time in a static record that
    the next call overwrites; NULL where posixtime gives -1.                 */

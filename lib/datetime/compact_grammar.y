@@ -38,7 +38,7 @@ date
 year
   : digitpair            { compact_set_short_year($1); }
   | digitpair digitpair  { if (!compact_set_full_year($1, $2)) YYABORT; }
-  | %empty               { compact_set_current_year(); }
+  | %empty               { if (!compact_set_current_year()) YYABORT; }
   ;
 
 seconds

@@ -9,6 +9,7 @@
 #include "datetime/compact_time.h"
 #include "datetime/date_parse.h"
 #include "compact_grammar.h"
+#include "platform/host/host_calls.h"
 
 struct tm compact_time;
 const char* compact_position;
@@ -44,11 +45,13 @@ bool compact_set_full_year(int century, int year) {
   return true;
 }
 
-void compact_set_current_year() {
+bool compact_set_current_year() {
   date_zone_setup();
-  time_t now = time(nullptr);
+  time_t now = host().time(nullptr);
+  if (now == static_cast<time_t>(-1)) return false;  // the clock cannot be read
   struct tm local;
   compact_time.tm_year = localtime_r(&now, &local) != nullptr ? local.tm_year : 70;
+  return true;
 }
 
 bool compact_set_seconds(int seconds) {

@@ -14,5 +14,5 @@ int compact_parse_error(const char* message);
 bool compact_set_date(int month, int day, int hour, int minute);
 void compact_set_short_year(int year);
 bool compact_set_full_year(int century, int year);
-void compact_set_current_year();
+bool compact_set_current_year();
 bool compact_set_seconds(int seconds);

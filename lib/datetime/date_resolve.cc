@@ -9,6 +9,7 @@
 
 #include "tessel.h"
 #include "datetime/date_parse.h"
+#include "platform/host/host_calls.h"
 
 namespace {
 
@@ -74,13 +75,15 @@ bool reference_local_time(int64_t value, struct tm* out) {
 // The reference record standing for the current time: the clock read now,
 // and the library's figure for it. It is worked out again only when the
 // clock has moved on to another second or the zone rules were set up again,
-// since the same second under the same rules gives the same record.
+// since the same second under the same rules gives the same record. A clock
+// that cannot be read gives none: its -1 is no time to count from.
 bool current_reference(struct date_reference* here) {
   static bool valid = false;
   static unsigned generation = 0;
   static time_t last_clock = 0;
   static struct date_reference last;
-  time_t clock = time(nullptr);
+  time_t clock = host().time(nullptr);
+  if (clock == static_cast<time_t>(-1)) return false;
   if (valid && generation == zone_generation && clock == last_clock) {
     *here = last;
     return true;
@@ -301,7 +304,7 @@ void date_zone_setup() {
   static char last[256];
   const char* tz = zone_variable();
   if (known && (tz != nullptr) == was_set && (tz == nullptr || strcmp(tz, last) == 0)) return;
-  tzset();
+  host().tzset();
   ++zone_generation;
   was_set = tz != nullptr;
   // A value too long to remember is set up on every call.

@@ -8,6 +8,8 @@
 #include <string.h>
 #include <sys/stat.h>
 
+#include "platform/host/host_calls.h"
+
 namespace {
 
 constexpr int kOwnerWriteSearch = 0300;
@@ -16,9 +18,9 @@ constexpr int kSpecialBits = 07000;
 // The process's file-creation mask is 0 while this lives, then restored.
 class ClearedMask {
  public:
-  ClearedMask() : saved_(umask(0)) {}
+  ClearedMask() : saved_(host().umask(0)) {}
   ~ClearedMask() {
-    if (saved_ != 0) umask(saved_);
+    if (saved_ != 0) host().umask(saved_);
   }
   ClearedMask(const ClearedMask&) = delete;
   ClearedMask& operator=(const ClearedMask&) = delete;
@@ -54,16 +56,16 @@ Made ensure_directory(const char* dir, int mode, bool query_first) {
   struct stat st;
   int query_err = ENOENT;
   if (query_first) {
-    if (stat(dir, &st) == 0) {
+    if (host().stat(dir, &st) == 0) {
       if (is_directory(st)) return Made::existed;
       report_not_a_directory(dir);
       return Made::failed;
     }
     query_err = errno;
   }
-  if (mkdir(dir, static_cast<mode_t>(mode)) == 0) return Made::created;
+  if (host().mkdir(dir, static_cast<mode_t>(mode)) == 0) return Made::created;
   int err = errno;
-  if (err == EEXIST && stat(dir, &st) == 0 && is_directory(st)) return Made::appeared;
+  if (err == EEXIST && host().stat(dir, &st) == 0 && is_directory(st)) return Made::appeared;
   errno = err == EEXIST && query_err != ENOENT ? query_err : err;
   report_creation_failure(dir);
   return Made::failed;
@@ -81,7 +83,7 @@ bool ends_in_made_parent(const char* path, size_t length) {
 
 // Sets DIR's mode; 0, or 1 after reporting the failure.
 int change_mode(const char* dir, int mode) {
-  if (chmod(dir, static_cast<mode_t>(mode)) == 0) return 0;
+  if (host().chmod(dir, static_cast<mode_t>(mode)) == 0) return 0;
   error(0, errno, "%s", dir);
   return 1;
 }
@@ -97,7 +99,7 @@ extern "C" {
 
 TESSEL_API int isdir(const char* path) {
   struct stat st;
-  return stat(path, &st) == 0 && is_directory(st);
+  return host().stat(path, &st) == 0 && is_directory(st);
 }
 
 TESSEL_API int make_path(const char* path, int mode, int intermediate_mode, uid_t owner,
@@ -120,12 +122,12 @@ TESSEL_API int make_path(const char* path, int mode, int intermediate_mode, uid_
   struct stat st;
   bool exists;
   if (last_made_early) {
-    exists = stat(path, &st) == 0;
-  } else if (mkdir(path, static_cast<mode_t>(mode)) == 0) {
+    exists = host().stat(path, &st) == 0;
+  } else if (host().mkdir(path, static_cast<mode_t>(mode)) == 0) {
     last = Made::created;
     exists = false;
   } else {
-    exists = errno == EEXIST && stat(path, &st) == 0;
+    exists = errno == EEXIST && host().stat(path, &st) == 0;
   }
   if (exists) {
     if (!is_directory(st)) {
@@ -196,8 +198,8 @@ TESSEL_API int make_path(const char* path, int mode, int intermediate_mode, uid_
       copy[cut] = '/';
     }
   }
-  free(made);
-  free(copy);
+  host().free(made);
+  host().free(copy);
   return result;
 }
 

@@ -8,6 +8,8 @@
 #include <string.h>
 #include <unistd.h>
 
+#include "platform/host/host_calls.h"
+
 extern "C" {
 TESSEL_API char* optarg = nullptr;
 TESSEL_API int optind = 0;
@@ -54,7 +56,7 @@ void initialise(const char* optstring) {
   optind = 1;
   scan.first_skipped = scan.end_skipped = 1;
   scan.next_char = nullptr;
-  scan.posix_mode = getenv("POSIXLY_CORRECT") != nullptr;
+  scan.posix_mode = host().getenv("POSIXLY_CORRECT") != nullptr;
   if (optstring[0] == '-')
     scan.ordering = Ordering::return_in_order;
   else if (optstring[0] == '+' || scan.posix_mode)
@@ -64,7 +66,7 @@ void initialise(const char* optstring) {
   if (!scan.posix_mode) {
     char name[64];
     snprintf(name, sizeof name, "_%d_Xar_nonoption_argv_flags_", static_cast<int>(getpid()));
-    scan.nonoption_flags = getenv(name);
+    scan.nonoption_flags = host().getenv(name);
     scan.nonoption_flags_len =
         scan.nonoption_flags != nullptr ? static_cast<int>(strlen(scan.nonoption_flags)) : 0;
   }

@@ -4,21 +4,29 @@
 #include <string.h>
 #include <sys/stat.h>
 
+#include <iostream>
+#include <memory>
+#include <regex>
 #include <string>
 #include <thread>
 #include <utility>
 #include <vector>
 
 #include "support/catalogue_file.h"
+#include "support/program_sweep.h"
 #include "support/run_program.h"
 #include "support/scratch_dir.h"
 
 using tessel_test::as_nobody;
+using tessel_test::preload_available;
 using tessel_test::ReachableCopy;
 using tessel_test::RunOptions;
 using tessel_test::RunResult;
 using tessel_test::run_program;
 using tessel_test::ScratchDir;
+using tessel_test::SweepCommand;
+using tessel_test::SweepRun;
+using tessel_test::sweep_program;
 using tessel_test::write_catalogue;
 
 namespace {
@@ -352,6 +360,57 @@ TEST(Burrow, ParallelRunsOnTheSamePathsAllSucceed) {
       EXPECT_EQ(results[i].err, "");
     }
     EXPECT_EQ(mode_of(dir.path(operands.back())), 0755);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Every host call that can fail, failed in turn (support/program_sweep.h):
+// besides a status and a diagnostic for whatever went missing, no directory
+// is reported made that is not there, and a run that succeeds made the path
+// with its mode.
+TEST(Burrow, EachFailingHostCallIsReportedAndNothingMissingIsReportedMade) {
+  std::string why;
+  if (!preload_available(&why)) GTEST_SKIP() << why;
+  struct SweepCase {
+    std::vector<std::string> args;
+    const char* made;  // made with mode 0700 when the run succeeds, or null
+  };
+  const SweepCase cases[] = {
+      {{"-p", "-m", "700", "--verbose", "a/b/c"}, "a/b/c"},
+      {{"--help"}, nullptr},  // output on standard output
+  };
+  const std::regex report("created directory `([^']*)'");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[0]);
+    std::unique_ptr<ScratchDir> dir;
+    int points = sweep_program(
+        [&] {
+          dir = std::make_unique<ScratchDir>();
+          SweepCommand command;
+          command.argv = {kProg};
+          command.argv.insert(command.argv.end(), c.args.begin(), c.args.end());
+          command.options.env = kEnglish;
+          command.options.cwd = dir->path();
+          return command;
+        },
+        [&](const SweepRun& run, const SweepRun&) {
+          const std::string& err = run.result.err;
+          for (std::sregex_iterator it(err.begin(), err.end(), report), end; it != end; ++it) {
+            struct stat st;
+            std::string made = (*it)[1];
+            EXPECT_TRUE(stat(dir->path(made).c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+                << made << " reported made";
+          }
+          if (run.result.status == 0 && c.made != nullptr) {
+            EXPECT_EQ(mode_of(dir->path(c.made)), 0700);
+          }
+        });
+    std::cout << "[ sweep    ] burrow";
+    for (auto& a : c.args) std::cout << " " << a;
+    std::cout << ": " << points << " failure points\n";
   }
 }
 

@@ -1,26 +1,31 @@
 // The date program end to end: help and version texts, option checks,
 // display layouts and modifiers, date files, write errors and the clock.
-// Every run of the real program goes through `unshare -U -r`, where setting
-// the clock fails with EPERM; the success path of setting uses the test
-// build, whose clock setter only records the value.
+// Every run of the program goes through `unshare -U -r`, where setting the
+// clock fails with EPERM; the other ways setting ends are scripted through
+// the host preload library, which then does not make the call.
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <sstream>
+#include <iostream>
 #include <string>
 #include <vector>
 
+#include "support/program_sweep.h"
 #include "support/run_program.h"
 #include "support/scratch_dir.h"
 
 namespace {
 
+using tessel_test::Preloaded;
+using tessel_test::preload_available;
 using tessel_test::RunOptions;
 using tessel_test::RunResult;
 using tessel_test::ScratchDir;
+using tessel_test::SweepCommand;
+using tessel_test::SweepRun;
+using tessel_test::sweep_program;
 
 const std::string kDate = DATE_PATH;
-const std::string kFakeClockDate = FAKE_CLOCK_DATE_PATH;
 // 2021-06-01 20:53:44 UTC, 1622580824 seconds; a Tuesday in UTC and in New
 // York (16:53:44 EDT), a Wednesday in Tokyo (05:53:44 JST).
 const std::string kMail = "Wed, 02 Jun 2021 05:53:44 +0900";
@@ -43,13 +48,6 @@ RunResult run_date(const std::vector<std::string>& args, const std::string& tz =
   options.env.push_back("TZ=" + tz);
   options.prefix = {"unshare", "-U", "-r"};
   return tessel_test::run_program(argv, options);
-}
-
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
 }
 
 void write_file(const std::string& path, const std::string& text) {
@@ -419,6 +417,63 @@ TEST(DateFile, WriteErrorsGiveStatusTwo) {
   EXPECT_EQ(r.err, kDate + ": write error: No space left on device\n");
 }
 
+TEST(DateFile, ClosedStandardInputIsReportedOnceWithStatusTwo) {
+  // Closing it fails, and that failure is the one diagnostic.
+  if (!user_namespaces_work()) GTEST_SKIP() << "`unshare -U -r true` fails here";
+  RunOptions options;
+  options.env = {"TZ=UTC0"};
+  options.prefix = {"unshare", "-U", "-r"};
+  RunResult r =
+      tessel_test::run_program({"sh", "-c", "exec \"$0\" -f - 0<&-", kDate}, options);
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, kDate + ": standard input: Bad file descriptor\n");
+}
+
+// Every host call that can fail, failed in turn (support/program_sweep.h):
+// besides a status and a diagnostic for whatever differs from the clean
+// run, output that could not be written ends with status 2.
+TEST(DateFile, EachFailingHostCallIsReported) {
+  std::string why;
+  if (!preload_available(&why)) GTEST_SKIP() << why;
+  if (!user_namespaces_work()) GTEST_SKIP() << "`unshare -U -r true` fails here";
+  // "tomorrow" needs the clock, which must not turn into some other time
+  // when it cannot be read; the years alone stay the same from run to run.
+  const std::string text = "2021-03-07 04:05:06\nnot a date\n" + kMail + "\ntomorrow\n";
+  ScratchDir dir;
+  write_file(dir.path("dates"), text);
+  struct SweepCase {
+    std::vector<std::string> args;
+    std::string input;
+  };
+  const SweepCase cases[] = {
+      {{"-f", dir.path("dates"), "+%Y"}, ""},
+      {{"-f", "-", "+%Y"}, text},  // standard input, closed at the end
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[1]);
+    int points = sweep_program(
+        [&] {
+          SweepCommand command;
+          command.argv = {kDate};
+          command.argv.insert(command.argv.end(), c.args.begin(), c.args.end());
+          command.options.env = {"TZ=UTC0"};
+          command.options.input = c.input;
+          command.options.prefix = {"unshare", "-U", "-r"};
+          return command;
+        },
+        [&](const SweepRun& run, const SweepRun&) {
+          if (run.failed.rfind("write 1 ", 0) == 0 || run.failed.rfind("close 1 ", 0) == 0) {
+            EXPECT_EQ(run.result.status, 2);
+            EXPECT_NE(run.result.err.find(kDate + ": write error: Input/output error\n"),
+                      std::string::npos);
+          }
+        });
+    std::cout << "[ sweep    ] date " << c.args[0] << " " << c.args[1] << ": " << points
+              << " failure points\n";
+  }
+}
+
 // ---- Setting the clock ---------------------------------------------------------
 
 TEST(DateClock, WithoutTheRightToSetItTheTimeIsStillPrinted) {
@@ -446,16 +501,20 @@ TEST(DateClock, AnInvalidTimeNeverReachesTheClock) {
   EXPECT_EQ(r.err, kDate + ": invalid date `2/30/1995'\n");
 }
 
-RunResult run_fake_clock_date(const std::vector<std::string>& args, const std::string& log,
-                              const std::string& tz) {
-  std::vector<std::string> argv = {kFakeClockDate};
+// Runs date with ARGS under the preload library with SETTINGS.
+RunResult run_preloaded_date(const std::vector<std::string>& args, const Preloaded& preloaded,
+                             const std::string& tz) {
+  std::vector<std::string> argv = {kDate};
   argv.insert(argv.end(), args.begin(), args.end());
   RunOptions options;
-  options.env = {"TZ=" + tz, "FAKE_CLOCK_LOG=" + log};
-  return tessel_test::run_program(argv, options);
+  options.env = {"TZ=" + tz};
+  options.prefix = {"unshare", "-U", "-r"};
+  return tessel_test::run_program(preloaded.command(argv), options);
 }
 
 TEST(DateClock, TheSetterReceivesTheTimeAndTheNewTimeIsPrinted) {
+  std::string why;
+  if (!preload_available(&why)) GTEST_SKIP() << why;
   const ShowCase cases[] = {
       {"JST-9", {"-s", kMail}, "Wed Jun  2 05:53:44 JST 2021\n"},
       // The timestamp is read in local time; -u changes only the display.
@@ -465,17 +524,35 @@ TEST(DateClock, TheSetterReceivesTheTimeAndTheNewTimeIsPrinted) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args.back());
-    ScratchDir dir;
-    RunResult r = run_fake_clock_date(c.args, dir.path("log"), c.tz);
+    Preloaded preloaded({"TESSEL_PRELOAD_SUCCEED=clock_settime"});
+    RunResult r = run_preloaded_date(c.args, preloaded, c.tz);
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, c.want);
     EXPECT_EQ(r.err, "");
-    EXPECT_EQ(read_file(dir.path("log")), "1622580824\n");
+    EXPECT_EQ(preloaded.lines_of("clock_settime"),
+              std::vector<std::string>{"clock_settime 0 1622580824"});
   }
-  ScratchDir dir;
-  RunResult r = run_fake_clock_date({"-s", "31 feb 2021"}, dir.path("log"), "UTC0");
+  Preloaded preloaded({"TESSEL_PRELOAD_SUCCEED=clock_settime"});
+  RunResult r = run_preloaded_date({"-s", "31 feb 2021"}, preloaded, "UTC0");
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(read_file(dir.path("log")), "");
+  EXPECT_EQ(preloaded.lines_of("clock_settime"), std::vector<std::string>{});
+}
+
+TEST(DateClock, ASetterFailureIsReportedWithItsErrorAndTheTimeStillPrinted) {
+  std::string why;
+  if (!preload_available(&why)) GTEST_SKIP() << why;
+  for (const std::string err : {"EINVAL", "EPERM"}) {
+    SCOPED_TRACE(err);
+    Preloaded preloaded({"TESSEL_PRELOAD_FAIL=clock_settime#1=" + err});
+    RunResult r = run_preloaded_date({"-s", kMail}, preloaded, "UTC0");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "Tue Jun  1 20:53:44 UTC 2021\n");
+    EXPECT_EQ(r.err, kDate + ": cannot set date: " +
+                         (err == "EINVAL" ? "Invalid argument" : "Operation not permitted") +
+                         "\n");
+    EXPECT_EQ(preloaded.lines_of("clock_settime"),
+              std::vector<std::string>{"clock_settime 0 1622580824 -> " + err});
+  }
 }
 
 }  // namespace

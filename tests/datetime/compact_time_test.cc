@@ -5,8 +5,9 @@
 #include <time.h>
 
 #include "datetime/compact_time.h"
-#include "support/zone_scope.h"
 #include "support/capture.h"
+#include "support/host_double.h"
+#include "support/zone_scope.h"
 #include "tessel.h"
 
 namespace {
@@ -58,6 +59,18 @@ TEST(Posixtime, WithoutAYearUsesTheCurrentLocalYear) {
   EXPECT_EQ(tm->tm_hour, 3);
   EXPECT_EQ(tm->tm_min, 4);
   EXPECT_EQ(tm->tm_sec, 0);
+}
+
+// Without a year the clock names it; when it cannot be read there is no
+// year (its -1 would make it 1969), while a timestamp with one needs no clock.
+TEST(Posixtime, WithoutAYearAClockThatCannotBeReadGivesNoTime) {
+  ZoneScope zone("UTC0");
+  tessel_test::HostDouble host;
+  host.fail({tessel_test::HostCall::time}, 1, EIO, tessel_test::HostDouble::from_then_on);
+  EXPECT_EQ(posixtime("01020304"), -1);
+  EXPECT_EQ(posixtm("01020304.05"), nullptr);
+  EXPECT_EQ(posixtime("0102030495"), 789015840);  // 1995-01-02 03:04, as above
+  EXPECT_EQ(host.count(tessel_test::HostCall::time), 2);
 }
 
 TEST(Posixtime, PosixtmGivesTheNormalisedRecord) {

@@ -7,8 +7,9 @@
 #include <string>
 
 #include "datetime/date_parse.h"
-#include "support/zone_scope.h"
 #include "support/capture.h"
+#include "support/host_double.h"
+#include "support/zone_scope.h"
 #include "tessel.h"
 
 namespace {
@@ -207,6 +208,22 @@ TEST(GetDate, NullReferenceMeansTheCurrentTimeAndLocalZone) {
   // the season: local 12:00 on a winter date is 17:00 UTC.
   EXPECT_EQ(get_date("1/15/2024 12:00", nullptr), 1705338000);
   EXPECT_EQ(get_date("7/15/2024 12:00", nullptr), 1721059200);  // 16:00 UTC in summer
+}
+
+// A clock that cannot be read is no time to count from (its -1 would make
+// "tomorrow" the first day of 1970); a reference given by the caller needs
+// no clock.
+TEST(GetDate, AClockThatCannotBeReadGivesNoDate) {
+  ZoneScope zone("UTC0");
+  tessel_test::HostDouble host;
+  host.fail({tessel_test::HostCall::time}, 1, EIO, tessel_test::HostDouble::from_then_on);
+  for (const char* text : {"tomorrow", "", "2021-03-07 04:05:06"}) {
+    SCOPED_TRACE(text);
+    errno = 0;
+    EXPECT_EQ(get_date(text, nullptr), -1);
+    EXPECT_EQ(errno, EIO);
+  }
+  EXPECT_EQ(get_date("tomorrow", &kUtcReference), 1718712000);  // 2024-06-18 12:00 UTC
 }
 
 // Without a record, times are read with the offset the zone had then,

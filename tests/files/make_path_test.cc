@@ -12,11 +12,14 @@
 #include <vector>
 
 #include "support/capture.h"
+#include "support/host_double.h"
 #include "support/run_program.h"
 #include "support/scratch_dir.h"
 #include "tessel.h"
 
 using tessel_test::CaptureFd;
+using tessel_test::HostCall;
+using tessel_test::HostDouble;
 using tessel_test::ScratchDir;
 
 namespace {
@@ -123,6 +126,15 @@ TEST_F(MakePath, CreatesReportsAndRefuses) {
       {"a dangling symbolic link on the way", {}, nullptr, "dangling/x", 1,
        "mp: cannot create directory `dangling': " + std::string(strerror(EEXIST)) + "\n",
        {{"gone", -1}}, {"dangling", "gone"}},
+      // A ".." component climbs out of a directory made here, to names that
+      // may exist: they are queried like any other.
+      {"the path itself is found once its parent is made: still reported", {}, nullptr,
+       "x/../x", 0, "mp: made x\nmp: made x/../x\n", {{"x", 0751}}},
+      {"an existing directory beside the made one", {"m"}, nullptr, "x/../m", 0,
+       "mp: made x\nmp: made x/../m\n", {{"x", 0751}, {"m", 0750}}},
+      // A file is never a directory that was made: refused, not reported.
+      {"a file beside the made one", {}, "f", "x/../f", 1,
+       "mp: made x\nmp: `x/../f' exists but is not a directory\n", {{"x", 0751}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.note);
@@ -136,6 +148,70 @@ TEST_F(MakePath, CreatesReportsAndRefuses) {
     Outcome got = call(c.path, 0710, 0751, "made %s");
     EXPECT_EQ(got.result, c.result);
     EXPECT_EQ(got.err, c.err);
+    for (auto& [path, mode] : c.modes) EXPECT_EQ(mode_of(path), mode) << path;
+  }
+}
+
+// Another process that makes a name between make_path's status query and its
+// mkdir is played by a scripted mkdir, which plants the name just before
+// making the call.
+struct Planting {
+  const char* name;  // planted on its first mkdir, then null
+  bool file;         // a file rather than a directory
+};
+Planting planting;
+
+int planting_mkdir(const char* path, mode_t mode) {
+  if (planting.name != nullptr && strcmp(path, planting.name) == 0) {
+    planting.name = nullptr;
+    if (planting.file)
+      close(open(path, O_CREAT | O_WRONLY, 0600));
+    else
+      host_linux_calls().mkdir(path, 0700);
+  }
+  return host_linux_calls().mkdir(path, mode);
+}
+
+struct MeanwhileCase {
+  const char* note;
+  std::vector<const char*> existing_dirs;
+  Planting planted;
+  int failed_mkdir;  // the mkdir that fails with EACCES, or 0
+  const char* path;
+  int result;
+  std::string err;
+  std::vector<std::pair<const char*, int>> modes;  // -1: must not exist
+};
+
+TEST_F(MakePath, ANameMadeMeanwhileIsADirectoryOrAFailure) {
+  const MeanwhileCase cases[] = {
+      {"a parent made meanwhile: not reported", {}, {"a", false}, 0, "a/b", 0,
+       "mp: made a/b\n", {{"a", 0700}, {"a/b", 0755}}},
+      {"the path made meanwhile: not reported", {"a"}, {"a/b", false}, 0, "a/b", 0, "",
+       {{"a/b", 0700}}},
+      // Anything else there is a creation failure with mkdir's own error.
+      {"a file made meanwhile in a parent's place", {}, {"a", true}, 0, "a/b", 1,
+       std::string("mp: cannot create directory `a': ") + strerror(EEXIST) + "\n",
+       {{"a/b", -1}}},
+      // The first mkdir tries the whole path; the second is the parent's.
+      {"a parent's mkdir refused", {}, {}, 2, "a/b", 1,
+       std::string("mp: cannot create directory `a': ") + strerror(EACCES) + "\n",
+       {{"a", -1}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.note);
+    ScratchDir sub;
+    ASSERT_EQ(chdir(sub.path().c_str()), 0);
+    make_dirs(c.existing_dirs);
+    HostDouble host;
+    host.inner().mkdir = planting_mkdir;
+    planting = c.planted;
+    if (c.failed_mkdir != 0) host.fail({HostCall::mkdir}, c.failed_mkdir, EACCES);
+    Outcome got = call(c.path, 0755, 0755, "made %s");
+    planting = {};
+    EXPECT_EQ(got.result, c.result);
+    EXPECT_EQ(got.err, c.err);
+    EXPECT_EQ(host.live_allocations(), 0);
     for (auto& [path, mode] : c.modes) EXPECT_EQ(mode_of(path), mode) << path;
   }
 }
@@ -155,6 +231,11 @@ TEST_F(MakePath, ParentsWithoutOwnerWriteAndSearchAreProtectedAtTheEnd) {
   EXPECT_EQ(mode_of("a"), 0500);
   EXPECT_EQ(mode_of("a/b"), 0500);
   EXPECT_EQ(mode_of("a/b/c"), 0750);
+  // Also for a parent that a ".." component climbs out of again.
+  got = call("x/../x", 0710, 0500, "made %s");
+  EXPECT_EQ(got.result, 0);
+  EXPECT_EQ(got.err, "mp: made x\nmp: made x/../x\n");
+  EXPECT_EQ(mode_of("x"), 0500);
 }
 
 TEST_F(MakePath, SpecialBitsAreSetOnlyWithAnOwnerAndAGroup) {

@@ -235,16 +235,16 @@ std::string rest_of(FILE* stream) {
 }
 
 // Reads a line of INPUT into LINE (a block of SIZE bytes, or null) at
-// OFFSET through READ and checks it: a clean run gives WANT; a failed one
+// OFFSET through READER and checks it: a clean run gives WANT; a failed one
 // -1 with ENOMEM, the caller's block still the caller's with the text
 // before OFFSET as it was, the characters stored so far followed by a zero
 // byte, and every other character still in the stream.
 void sweep_line(Run& run, const std::string& input, char* line, size_t size, size_t offset,
-                ssize_t (*read)(char**, size_t*, FILE*, size_t), const std::string& want) {
+                ssize_t (*reader)(char**, size_t*, FILE*, size_t), const std::string& want) {
   FILE* stream = stream_of(input);
   const std::string before = line != nullptr ? std::string(line, offset) : "";
   const size_t size_before = size;
-  ssize_t n = run.call([&] { return read(&line, &size, stream, offset); });
+  ssize_t n = run.call([&] { return reader(&line, &size, stream, offset); });
   if (run.clean()) {
     ASSERT_EQ(n, static_cast<ssize_t>(want.size()));
     ASSERT_NE(line, nullptr);

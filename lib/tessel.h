@@ -282,7 +282,9 @@ TESSEL_API int full_write(int fd, const void *data, int count);
 TESSEL_API int safe_read(int fd, void *buffer, int count);
 /* Read STREAM up to and including TERMINATOR into *LINE from OFFSET on; the
    characters stored, or -1 for NULL arguments, no memory, or the end of the
-   stream before anything was stored at offset 0.                            */
+   stream before anything was stored at offset 0. When the buffer cannot
+   grow, it stays the caller's with what was stored followed by a zero byte
+   (where it has room for one), and the next character stays in STREAM.    */
 TESSEL_API ssize_t getstr(char **line, size_t *size, FILE *stream, int terminator,
                           size_t offset);
 /* getstr up to a newline from offset 0. (getline and getdelim are declared

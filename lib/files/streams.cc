@@ -93,14 +93,17 @@ extern "C" TESSEL_API ssize_t getstr(char** line, size_t* size, FILE* stream, in
     ~StreamLock() { funlockfile(stream); }
   } lock(stream);
   for (;;) {
-    int c = getc_unlocked(stream);
     if (room <= 1) {
-      // Grow while one byte is left, so the zero byte always fits.
+      // Grow while one byte is left, so the zero byte always fits. Growing
+      // before the next byte is read leaves that byte in the stream when
+      // the growth fails.
       size_t used = static_cast<size_t>(at - *line);
       size_t grown = *size <= 64 ? *size + 64 : *size * 2;
       char* bigger = grown > *size ? static_cast<char*>(host().realloc(*line, grown)) : nullptr;
-      // The old block stays the caller's, so nothing read so far is lost.
+      // The old block stays the caller's, holding what was stored so far
+      // as a text (unless the offset left no room at all).
       if (bigger == nullptr) {
+        if (room == 1) *at = '\0';
         errno = ENOMEM;
         return -1;
       }
@@ -109,6 +112,7 @@ extern "C" TESSEL_API ssize_t getstr(char** line, size_t* size, FILE* stream, in
       at = bigger + used;
       room = grown - used;
     }
+    int c = getc_unlocked(stream);
     if (c == EOF || ferror_unlocked(stream)) {
       if (at == *line) return -1;
       break;

@@ -3,6 +3,7 @@
 // The option scan itself and the path splitting are left to their own files.
 #include <ctype.h>
 #include <dirent.h>
+#include <errno.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -67,12 +68,22 @@ int64_t highest_backup_number(const char* file_name) {
   }
   uint64_t highest = 0;
   if (DIR* dir = sys.opendir(directory)) {
-    while (struct dirent* entry = sys.readdir(dir)) {
+    // readdir gives null at the end and on a failure; only errno tells them
+    // apart. The numbers of part of a directory could name a backup that
+    // exists, so a failed read forgets them as a failed close does.
+    bool failed = false;
+    for (;;) {
+      errno = 0;
+      struct dirent* entry = sys.readdir(dir);
+      if (entry == nullptr) {
+        failed = errno != 0;
+        break;
+      }
       if (strlen(entry->d_name) <= prefix_length) continue;
       uint64_t number = backup_number(entry->d_name, prefix, prefix_length);
       if (number > highest) highest = number;
     }
-    if (sys.closedir(dir) != 0) highest = 0;
+    if (sys.closedir(dir) != 0 || failed) highest = 0;
   }
   sys.free(prefix);
   sys.free(directory);

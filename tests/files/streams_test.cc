@@ -33,6 +33,13 @@ FILE* stream_of(const std::string& text) {
   return f;
 }
 
+// What is left to read in STREAM.
+std::string rest_of(FILE* stream) {
+  std::string rest;
+  for (int c; (c = getc(stream)) != EOF;) rest += static_cast<char>(c);
+  return rest;
+}
+
 // Under optimisation <stdio.h> inlines getline as a call of glibc's own
 // reader; the library's getline is reached through its address.
 ssize_t (*volatile const line_reader)(char**, size_t*, FILE*) = &getline;
@@ -129,9 +136,27 @@ TEST(Getstr, NoMemoryGivesMinusOneAndKeepsWhatWasRead) {
     EXPECT_EQ(errno, ENOMEM);
     ASSERT_NE(line.text, nullptr);  // still the caller's, to free
     EXPECT_EQ(line.size, 64u);
-    EXPECT_EQ(std::string(line.text, 63), std::string(63, 'a'));
+    // The 63 characters stored stay a text, and the 64th is not lost: 37 of
+    // the 100 and the newline are still to be read.
+    EXPECT_EQ(std::string(line.text, 64), std::string(63, 'a') + '\0');
+    EXPECT_EQ(rest_of(f), std::string(37, 'a') + "\n");
   }
   fclose(f);
+  {
+    // An offset at the buffer's end leaves no room even for a zero byte:
+    // nothing is written, and nothing is read.
+    f = stream_of("xy");
+    Line line;
+    line.text = static_cast<char*>(malloc(8));
+    line.size = 8;
+    memcpy(line.text, "12345678", 8);
+    HostDouble host;
+    host.fail({HostCall::realloc}, 1, ENOMEM);
+    EXPECT_EQ(getstr(&line.text, &line.size, f, '\n', 8), -1);
+    EXPECT_EQ(std::string(line.text, 8), "12345678");
+    EXPECT_EQ(rest_of(f), "xy");
+    fclose(f);
+  }
 }
 
 TEST(Getstr, RefusesNullArguments) {

@@ -160,14 +160,23 @@ TEST_F(BackupName, AnUnreadableDirectoryOnlyMeansNoNumberedBackups) {
   free(name);
 }
 
-TEST_F(BackupName, AFailedCloseForgetsTheNumbers) {
+TEST_F(BackupName, AFailedReadOrCloseForgetsTheNumbers) {
   make({"file.~5~"});
   backup_type = 3;
-  HostDouble host;
-  host.fail({HostCall::closedir}, 1, EIO);
-  EXPECT_EQ(backup_of_file(), "file.~1~");
-  EXPECT_TRUE(host.fired());
-  EXPECT_EQ(host.open_descriptors(), 0);
+  // ".", ".." and file.~5~ are read first, whatever their order: the 4th
+  // read is the one that would end the list.
+  struct {
+    HostCall call;
+    int nth;
+  } cases[] = {{HostCall::closedir, 1}, {HostCall::readdir, 4}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(tessel_test::host_call_name(c.call));
+    HostDouble host;
+    host.fail({c.call}, c.nth, EIO);
+    EXPECT_EQ(backup_of_file(), "file.~1~");
+    EXPECT_TRUE(host.fired());
+    EXPECT_EQ(host.open_descriptors(), 0);
+  }
 }
 
 TEST_F(BackupName, NoMemoryAtAnyAllocationGivesNullAndFreesTheRest) {

@@ -1,0 +1,711 @@
+// Failure sweeps over the exported routines that report failure. Each row
+// runs its routine once under the host double without a failure, noting the
+// host calls that could fail, and then once for each of them, that call
+// failed: the 1st, the 2nd, ... until none is left, so the last run is the
+// clean one. Every run checks the routine's own failure result and errno,
+// that no block or descriptor is left behind (and LeakSanitizer, under the
+// sanitizer build, that nothing escaped the double), that no partial result
+// passes for a success, and what the routine promises to leave as it was.
+// Where the checked allocation fails the process ends instead: those points
+// run in a child that must end with status 1 after "NAME: Memory exhausted".
+//
+// A row is the routine's name, a driver that sets up, calls through
+// run.call and checks, and the calls whose failure ends the process. A
+// driver frees what the routine hands out through the host table, so the
+// double sees every block come back.
+#include <errno.h>
+#include <fcntl.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include "quillet/quillet.h"
+#include "tessel.h"
+#include "tests/support/capture.h"
+#include "tests/support/host_double.h"
+#include "tests/support/scratch_dir.h"
+
+namespace {
+
+using tessel_test::CaptureFd;
+using tessel_test::HostCall;
+using tessel_test::HostDouble;
+using tessel_test::ScratchDir;
+
+constexpr const char* kProgram = "sweep";
+
+// The errno a failed CALL carries: one the kernel or the C library gives
+// for such a call.
+int errno_for(HostCall call) {
+  switch (call) {
+    case HostCall::malloc:
+    case HostCall::realloc: return ENOMEM;
+    case HostCall::open:
+    case HostCall::opendir:
+    case HostCall::access:
+    case HostCall::stat:
+    case HostCall::chdir: return EACCES;
+    case HostCall::getcwd: return ENOENT;
+    case HostCall::pathconf: return EINVAL;
+    case HostCall::clock_settime: return EPERM;
+    default: return EIO;
+  }
+}
+
+std::optional<HostCall> call_named(const std::string& name) {
+  for (int i = 0; i < tessel_test::kHostCallCount; ++i) {
+    auto call = static_cast<HostCall>(i);
+    if (name == tessel_test::host_call_name(call)) return call;
+  }
+  return std::nullopt;
+}
+
+struct Failure {
+  HostCall call;
+  int nth;  // of that call, counted from the routine's start
+  int err;
+  bool ends_process;
+};
+
+// One run of a row: the clean one, or one with a failure armed.
+class Run {
+ public:
+  Run(HostDouble& host, const ScratchDir& dir, std::optional<Failure> failure)
+      : host_(host), dir_(dir), failure_(failure) {}
+
+  // Calls ROUTINE with the failure armed, errno 0 and standard error
+  // captured (left alone where the process is to end, so that its last
+  // words reach the death test).
+  template <typename Routine>
+  auto call(Routine routine) -> decltype(routine()) {
+    host_.clear_transcript();
+    if (failure_) host_.fail({failure_->call}, failure_->nth, failure_->err);
+    std::optional<CaptureFd> err;
+    if (!failure_ || !failure_->ends_process) err.emplace(2);
+    errno = 0;
+    if constexpr (std::is_void_v<decltype(routine())>) {
+      routine();
+      finish(err);
+    } else {
+      auto result = routine();
+      finish(err);
+      return result;
+    }
+  }
+
+  bool clean() const { return !failure_; }
+  bool failing(HostCall call) const { return failure_ && failure_->call == call; }
+  int err() const { return failure_ ? failure_->err : 0; }
+  // What the routine wrote to standard error.
+  const std::string& said() const { return said_; }
+  // A diagnostic through error() with the injected errno.
+  std::string diagnostic(const std::string& message) const {
+    return std::string(kProgram) + ": " + message + ": " + strerror(err()) + "\n";
+  }
+  std::string path(const std::string& name = "") const {
+    return name.empty() ? dir_.path() : dir_.path(name);
+  }
+  HostCalls& inner() { return host_.inner(); }
+  void free(void* block) { host().free(block); }
+
+  // The calls of the routine that could have been failed, in order.
+  std::vector<HostCall> calls() const {
+    std::vector<HostCall> out;
+    size_t start = 0;
+    while (start < transcript_.size()) {
+      size_t end = transcript_.find('\n', start);
+      std::string line = transcript_.substr(start, end - start);
+      start = end + 1;
+      std::optional<HostCall> call = call_named(line.substr(0, line.find(' ')));
+      EXPECT_TRUE(call.has_value()) << line;
+      if (call && tessel_test::host_call_can_fail(*call)) out.push_back(*call);
+    }
+    return out;
+  }
+
+ private:
+  void finish(std::optional<CaptureFd>& err) {
+    int saved = errno;
+    transcript_ = host_.transcript();
+    if (err) said_ = err->text();
+    errno = saved;
+  }
+
+  HostDouble& host_;
+  const ScratchDir& dir_;
+  std::optional<Failure> failure_;
+  std::string transcript_, said_;
+};
+
+struct Sweep {
+  const char* routine;
+  std::function<void(Run&)> drive;
+  std::vector<HostCall> ends_process = {};  // failing one of these ends the process
+};
+void PrintTo(const Sweep& row, std::ostream* out) { *out << row.routine; }
+
+// --- Helpers of the drivers ------------------------------------------------
+
+void write_file(const std::string& path, const std::string& text = "") {
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+// The names of a name list, sorted (the list keeps reading order).
+std::vector<std::string> names_of(const char* list) {
+  std::vector<std::string> names;
+  for (const char* p = list; *p != '\0'; p += strlen(p) + 1) names.push_back(p);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// A directory reader that never meets "." and "..", as in a drive's root.
+struct dirent* readdir_without_dots(DIR* dir) {
+  struct dirent* entry;
+  do entry = readdir(dir);
+  while (entry != nullptr && (strcmp(entry->d_name, ".") == 0 || strcmp(entry->d_name, "..") == 0));
+  return entry;
+}
+
+long small_path_limit(const char*, int) { return 8; }
+
+// The working directory is DIR until the scope ends.
+class InDirectory {
+ public:
+  explicit InDirectory(const std::string& dir) : old_(std::filesystem::current_path()) {
+    std::filesystem::current_path(dir);
+  }
+  ~InDirectory() {
+    std::error_code ec;
+    std::filesystem::current_path(old_, ec);
+  }
+
+ private:
+  std::filesystem::path old_;
+};
+
+std::string working_directory() { return std::filesystem::current_path().string(); }
+
+struct Pipe {
+  int out = -1, in = -1;  // read end, write end
+  Pipe() {
+    int fds[2];
+    if (pipe(fds) == 0) {
+      out = fds[0];
+      in = fds[1];
+    }
+  }
+  ~Pipe() {
+    if (out >= 0) close(out);
+    if (in >= 0) close(in);
+  }
+  // Everything written so far; closes the write end.
+  std::string drain() {
+    close(in);
+    in = -1;
+    std::string text;
+    char buffer[256];
+    for (ssize_t n; (n = read(out, buffer, sizeof buffer)) > 0;) text.append(buffer, n);
+    return text;
+  }
+};
+
+FILE* stream_of(const std::string& text) {
+  FILE* f = tmpfile();
+  fwrite(text.data(), 1, text.size(), f);
+  rewind(f);
+  return f;
+}
+
+std::string rest_of(FILE* stream) {
+  std::string rest;
+  for (int c; (c = getc(stream)) != EOF;) rest += static_cast<char>(c);
+  return rest;
+}
+
+// Reads a line of INPUT into LINE (a block of SIZE bytes, or null) at
+// OFFSET through READER and checks it: a clean run gives WANT; a failed one
+// -1 with ENOMEM, the caller's block still the caller's with the text
+// before OFFSET as it was, the characters stored so far followed by a zero
+// byte, and every other character still in the stream.
+void sweep_line(Run& run, const std::string& input, char* line, size_t size, size_t offset,
+                ssize_t (*reader)(char**, size_t*, FILE*, size_t), const std::string& want) {
+  FILE* stream = stream_of(input);
+  const std::string before = line != nullptr ? std::string(line, offset) : "";
+  const size_t size_before = size;
+  ssize_t n = run.call([&] { return reader(&line, &size, stream, offset); });
+  if (run.clean()) {
+    ASSERT_EQ(n, static_cast<ssize_t>(want.size()));
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(std::string(line + offset, want.size() + 1), want + '\0');
+  } else {
+    EXPECT_EQ(n, -1);
+    EXPECT_EQ(errno, ENOMEM);
+    if (line == nullptr) {
+      EXPECT_EQ(size, size_before);
+    } else {
+      EXPECT_EQ(std::string(line, offset), before);
+      const char* stored = line + offset;
+      size_t length = strnlen(stored, size - offset);
+      EXPECT_LT(offset + length, size) << "no zero byte after the characters stored";
+      EXPECT_EQ(std::string(stored, length) + rest_of(stream), input);
+    }
+  }
+  run.free(line);
+  fclose(stream);
+}
+
+ssize_t read_line(char** line, size_t* size, FILE* stream, size_t) {
+  ssize_t (*volatile const reader)(char**, size_t*, FILE*) = &getline;  // not glibc's inline
+  return reader(line, size, stream);
+}
+ssize_t read_to_colon(char** line, size_t* size, FILE* stream, size_t) {
+  return getdelim(line, size, ':', stream);
+}
+ssize_t read_to_space(char** line, size_t* size, FILE* stream, size_t offset) {
+  return getstr(line, size, stream, ' ', offset);
+}
+
+void* const kUntouched = reinterpret_cast<void*>(0x5eed);
+
+std::vector<std::string> attributes_of(const std::string& path) {
+  char list[1024];
+  ssize_t n = listxattr(path.c_str(), list, sizeof list);
+  std::vector<std::string> names;
+  for (ssize_t at = 0; at < n; at += strlen(list + at) + 1) names.push_back(list + at);
+  return names;
+}
+
+bool user_attributes_work(const std::string& dir) {
+  std::string probe = dir + "/probe";
+  write_file(probe);
+  bool works = setxattr(probe.c_str(), "user.probe", "1", 1, 0) == 0;
+  unlink(probe.c_str());
+  return works;
+}
+
+// --- The table -------------------------------------------------------------
+
+const Sweep kSweeps[] = {
+    // Streams and lines.
+    {"full_write",
+     [](Run& run) {
+       Pipe pipe;
+       int n = run.call([&] { return full_write(pipe.in, "abc", 3); });
+       if (run.clean()) {
+         EXPECT_EQ(n, 3);
+         EXPECT_EQ(pipe.drain(), "abc");
+       } else {
+         EXPECT_EQ(n, -1);
+         EXPECT_EQ(errno, run.err());
+         EXPECT_EQ(pipe.drain(), "");
+       }
+     }},
+    {"safe_read",
+     [](Run& run) {
+       Pipe pipe;
+       ASSERT_EQ(write(pipe.in, "xy", 2), 2);
+       char buffer[2] = {};
+       int n = run.call([&] { return safe_read(pipe.out, buffer, 2); });
+       if (run.clean()) {
+         EXPECT_EQ(n, 2);
+         EXPECT_EQ(std::string(buffer, 2), "xy");
+         EXPECT_EQ(pipe.drain(), "");
+       } else {
+         EXPECT_EQ(n, -1);
+         EXPECT_EQ(errno, run.err());
+         EXPECT_EQ(pipe.drain(), "xy");  // nothing consumed
+       }
+     }},
+    // A fresh buffer: 64 bytes, then 128 and 256 for 201 characters.
+    {"getline",
+     [](Run& run) {
+       std::string line(200, 'a');
+       sweep_line(run, line + "\nnext", nullptr, 0, 0, read_line, line + "\n");
+     }},
+    {"getdelim",
+     [](Run& run) {
+       std::string field(100, 'b');
+       sweep_line(run, field + ":next", nullptr, 0, 0, read_to_colon, field + ":");
+     }},
+    // The caller's 8 bytes holding "pre", read on at offset 3: 72, then 136.
+    {"getstr",
+     [](Run& run) {
+       char* line = static_cast<char*>(host().malloc(8));
+       ASSERT_NE(line, nullptr);
+       memcpy(line, "pre", 3);
+       std::string word(70, 'f');
+       sweep_line(run, word + " rest", line, 8, 3, read_to_space, word + " ");
+     }},
+
+    // Path-name strings and the access check.
+    {"dirname",
+     [](Run& run) {
+       std::string path = "/usr//lib";
+       char* directory = run.call([&] { return dirname(path.data()); });
+       if (run.clean()) {
+         ASSERT_NE(directory, nullptr);
+         EXPECT_STREQ(directory, "/usr");
+       } else {
+         EXPECT_EQ(directory, nullptr);
+         EXPECT_EQ(errno, ENOMEM);
+       }
+       EXPECT_EQ(path, "/usr//lib");
+       run.free(directory);
+     }},
+    {"strndup",
+     [](Run& run) {
+       char* copy = run.call([] { return strndup("abcdef", 3); });
+       if (run.clean()) {
+         ASSERT_NE(copy, nullptr);
+         EXPECT_STREQ(copy, "abc");
+       } else {
+         EXPECT_EQ(copy, nullptr);
+         EXPECT_EQ(errno, ENOMEM);
+       }
+       run.free(copy);
+     }},
+    {"euidaccess",
+     [](Run& run) {
+       write_file(run.path("f"));
+       int allowed = run.call([&] { return euidaccess(run.path("f").c_str(), R_OK); });
+       if (run.clean()) {
+         EXPECT_EQ(allowed, 0);
+       } else {
+         EXPECT_EQ(allowed, -1);
+         EXPECT_EQ(errno, run.err());
+       }
+     }},
+
+    // Directories and the working directory.
+    {"savedir",
+     [](Run& run) {
+       write_file(run.path("a"));
+       write_file(run.path("bc"));
+       char* names = run.call([&] { return savedir(run.path().c_str()); });
+       if (run.clean()) {
+         ASSERT_NE(names, nullptr);
+         EXPECT_EQ(names_of(names), (std::vector<std::string>{"a", "bc"}));
+       } else {
+         EXPECT_EQ(names, nullptr);  // never a shorter list
+         EXPECT_EQ(errno, run.err());
+       }
+       run.free(names);
+     }},
+    // Without "." and "..", the names outgrow the first block: one growth.
+    {"savedir_without_dot_entries",
+     [](Run& run) {
+       write_file(run.path("a"));
+       write_file(run.path("bc"));
+       run.inner().readdir = readdir_without_dots;
+       char* names = run.call([&] { return savedir(run.path().c_str()); });
+       if (run.clean()) {
+         ASSERT_NE(names, nullptr);
+         EXPECT_EQ(names_of(names), (std::vector<std::string>{"a", "bc"}));
+       } else {
+         EXPECT_EQ(names, nullptr);
+         EXPECT_EQ(errno, run.err());
+       }
+       run.free(names);
+     }},
+    // The path limit is only a first guess: without it the buffer is 1026.
+    {"xgetcwd",
+     [](Run& run) {
+       InDirectory here(run.path());
+       char* cwd = run.call([] { return xgetcwd(); });
+       if (run.clean() || run.failing(HostCall::pathconf)) {
+         ASSERT_NE(cwd, nullptr);
+         EXPECT_EQ(cwd, working_directory());
+       } else {
+         EXPECT_EQ(cwd, nullptr);
+         EXPECT_EQ(errno, run.err());
+       }
+       run.free(cwd);
+     },
+     {HostCall::malloc, HostCall::realloc}},
+    // A first buffer of 10 bytes: getcwd refuses it (ERANGE) and it grows.
+    {"xgetcwd_growing",
+     [](Run& run) {
+       InDirectory here(run.path());
+       run.inner().pathconf = small_path_limit;
+       char* cwd = run.call([] { return xgetcwd(); });
+       if (run.clean() || run.failing(HostCall::pathconf)) {
+         ASSERT_NE(cwd, nullptr);
+         EXPECT_EQ(cwd, working_directory());
+       } else {
+         EXPECT_EQ(cwd, nullptr);
+         EXPECT_EQ(errno, run.err());
+       }
+       run.free(cwd);
+     },
+     {HostCall::malloc, HostCall::realloc}},
+    {"save_cwd",
+     [](Run& run) {
+       InDirectory here(run.path());
+       saved_directory saved = {7, nullptr};
+       int status = run.call([&] { return save_cwd(&saved); });
+       EXPECT_EQ(saved.dir_descriptor, -1);
+       if (run.clean() || run.failing(HostCall::pathconf)) {
+         EXPECT_EQ(status, 0);
+         ASSERT_NE(saved.dir_name, nullptr);
+         EXPECT_EQ(saved.dir_name, working_directory());
+         EXPECT_EQ(run.said(), "");
+       } else {
+         EXPECT_EQ(status, 1);
+         EXPECT_EQ(saved.dir_name, nullptr);
+         EXPECT_EQ(run.said(), run.diagnostic("cannot get current directory"));
+       }
+       run.free(saved.dir_name);
+     },
+     {HostCall::malloc, HostCall::realloc}},
+    // A failed change leaves the working directory and the record alone.
+    {"restore_cwd",
+     [](Run& run) {
+       InDirectory here(run.path());
+       const std::string start = working_directory();
+       ASSERT_EQ(mkdir(run.path("back").c_str(), 0755), 0);
+       std::string back = start + "/back";
+       saved_directory saved = {-1, back.data()};
+       int status = run.call([&] { return restore_cwd(&saved); });
+       EXPECT_EQ(saved.dir_descriptor, -1);
+       EXPECT_EQ(saved.dir_name, back.data());
+       if (run.clean()) {
+         EXPECT_EQ(status, 0);
+         EXPECT_EQ(working_directory(), back);
+         EXPECT_EQ(run.said(), "");
+       } else {
+         EXPECT_EQ(status, 1);
+         EXPECT_EQ(working_directory(), start);
+         EXPECT_EQ(run.said(), run.diagnostic(back));
+       }
+     }},
+
+    // Checked allocation: failure ends the process.
+    {"xmalloc",
+     [](Run& run) {
+       void* block = run.call([] { return xmalloc(16); });
+       EXPECT_NE(block, nullptr);
+       run.free(block);
+     },
+     {HostCall::malloc}},
+    {"xrealloc",
+     [](Run& run) {
+       char* block = static_cast<char*>(host().malloc(8));
+       ASSERT_NE(block, nullptr);
+       memcpy(block, "1234567", 8);
+       char* moved = static_cast<char*>(run.call([&] { return xrealloc(block, 4096); }));
+       ASSERT_NE(moved, nullptr);
+       EXPECT_STREQ(moved, "1234567");
+       run.free(moved);
+     },
+     {HostCall::realloc}},
+    {"xstrdup",
+     [](Run& run) {
+       char* copy = run.call([] { return xstrdup("text"); });
+       ASSERT_NE(copy, nullptr);
+       EXPECT_STREQ(copy, "text");
+       run.free(copy);
+     },
+     {HostCall::malloc}},
+    {"fix_colon",
+     [](Run& run) {
+       char drive[] = "C:";
+       char* name = run.call([&] { return fix_colon(drive); });
+       ASSERT_NE(name, drive);
+       EXPECT_STREQ(name, "C:.");
+       run.free(name);
+     },
+     {HostCall::malloc}},
+
+    // Keywords, backups, owners and modes.
+    // With backups 2 and 7 the next is 8; when the directory cannot be read
+    // to its end there are no numbered backups, and "existing" means simple.
+    {"find_backup_file_name",
+     [](Run& run) {
+       write_file(run.path("file.~2~"));
+       write_file(run.path("file.~7~"));
+       backup_type = 2;
+       std::string file = run.path("file");
+       char* name = run.call([&] { return find_backup_file_name(file.c_str()); });
+       backup_type = 0;
+       if (run.failing(HostCall::malloc)) {
+         EXPECT_EQ(name, nullptr);
+         EXPECT_EQ(errno, ENOMEM);
+       } else {
+         ASSERT_NE(name, nullptr);
+         EXPECT_EQ(name, file + (run.clean() ? ".~8~" : "~"));
+       }
+       run.free(name);
+     }},
+    {"parse_user_spec",
+     [](Run& run) {
+       uid_t uid = 77;
+       gid_t gid = 77;
+       char* user = static_cast<char*>(kUntouched);
+       char* group = user;
+       const char* problem =
+           run.call([&] { return parse_user_spec("fred:staff", &uid, &gid, &user, &group); });
+       if (run.clean()) {
+         EXPECT_EQ(problem, nullptr);
+         EXPECT_EQ(uid, 0u);
+         EXPECT_EQ(gid, 0u);
+         ASSERT_NE(user, nullptr);
+         ASSERT_NE(group, nullptr);
+         EXPECT_STREQ(user, "fred");
+         EXPECT_STREQ(group, "staff");
+         run.free(user);
+         run.free(group);
+       } else {
+         EXPECT_STREQ(problem, "virtual memory exhausted");
+         EXPECT_EQ(user, nullptr);
+         EXPECT_EQ(group, nullptr);
+       }
+     }},
+    // 0666 by hand: u+x gives 0766, g-w 0746, o=r 0744.
+    {"mode_compile",
+     [](Run& run) {
+       mode_edit* edits = run.call([] { return mode_compile("u+x,g-w,o=r", 0); });
+       if (run.clean()) {
+         ASSERT_NE(edits, MODE_EDITS_INVALID);
+         ASSERT_NE(edits, MODE_EDITS_NO_MEMORY);
+         EXPECT_EQ(mode_adjust(0666, edits), 0744);
+         mode_free(edits);
+       } else {
+         EXPECT_EQ(edits, MODE_EDITS_NO_MEMORY);
+       }
+     }},
+    {"mode_compile_octal",
+     [](Run& run) {
+       mode_edit* edits = run.call([] { return mode_compile("755", 0); });
+       if (run.clean()) {
+         ASSERT_NE(edits, MODE_EDITS_INVALID);
+         ASSERT_NE(edits, MODE_EDITS_NO_MEMORY);
+         EXPECT_EQ(mode_adjust(0, edits), 0755);
+         mode_free(edits);
+       } else {
+         EXPECT_EQ(edits, MODE_EDITS_NO_MEMORY);
+       }
+     }},
+
+    // Extended attributes: every failure is silent and changes nothing.
+    {"GetEAs",
+     [](Run& run) {
+       if (!user_attributes_work(run.path()))
+         GTEST_SKIP() << "the temporary directory's file system has no user xattrs";
+       write_file(run.path("f"));
+       ASSERT_EQ(setxattr(run.path("f").c_str(), "user.colour", "blue", 4, 0), 0);
+       void* block = kUntouched;
+       uint32_t length = 99;
+       run.call([&] { GetEAs(run.path("f").c_str(), &block, &length); });
+       if (run.clean()) {
+         EXPECT_GT(length, 0u);
+         EXPECT_NE(block, kUntouched);
+         run.free(block);
+       } else {
+         EXPECT_EQ(length, 0u);
+         EXPECT_EQ(block, kUntouched);
+       }
+     }},
+    {"CopyEAs",
+     [](Run& run) {
+       if (!user_attributes_work(run.path()))
+         GTEST_SKIP() << "the temporary directory's file system has no user xattrs";
+       write_file(run.path("from"));
+       write_file(run.path("to"));
+       ASSERT_EQ(setxattr(run.path("from").c_str(), "user.colour", "blue", 4, 0), 0);
+       run.call([&] { CopyEAs(run.path("from").c_str(), run.path("to").c_str()); });
+       EXPECT_EQ(attributes_of(run.path("to")),
+                 run.clean() ? std::vector<std::string>{"user.colour"}
+                             : std::vector<std::string>{});
+     }},
+
+    // The clock setter, over a clock that is never set.
+    {"quillet_set_clock",
+     [](Run& run) {
+       static int32_t set_to;
+       set_to = -1;
+       run.inner().clock_settime = [](clockid_t, const struct timespec* when) {
+         set_to = static_cast<int32_t>(when->tv_sec);
+         return 0;
+       };
+       int32_t seconds = 86400;
+       int status = run.call([&] { return quillet_set_clock(&seconds); });
+       if (run.clean()) {
+         EXPECT_EQ(status, 0);
+         EXPECT_EQ(set_to, 86400);
+       } else {
+         EXPECT_EQ(status, -1);
+         EXPECT_EQ(errno, run.err());
+         EXPECT_EQ(set_to, -1);
+       }
+     }},
+};
+
+// --- The sweep -------------------------------------------------------------
+
+class HostFailureSweep : public ::testing::TestWithParam<Sweep> {
+ protected:
+  void SetUp() override { set_program_name(kProgram); }
+};
+
+// Runs ROW once in DIR, with FAILURE or none; checks that every block and
+// descriptor came back. The calls it made.
+std::vector<HostCall> run_row(const Sweep& row, const ScratchDir& dir,
+                              std::optional<Failure> failure) {
+  HostDouble host;
+  Run run(host, dir, failure);
+  row.drive(run);
+  if (failure) {
+    EXPECT_TRUE(host.fired()) << "the failure was not reached";
+  }
+  EXPECT_EQ(host.live_allocations(), 0) << host.transcript();
+  EXPECT_EQ(host.open_descriptors(), 0) << host.transcript();
+  return run.calls();
+}
+
+TEST_P(HostFailureSweep, FailsEachHostCallInTurn) {
+  const Sweep& row = GetParam();
+  std::vector<HostCall> calls;
+  {
+    SCOPED_TRACE("no failure");
+    ScratchDir dir;
+    calls = run_row(row, dir, std::nullopt);
+  }
+  if (IsSkipped() || HasFatalFailure()) return;
+  ASSERT_FALSE(calls.empty()) << "no host call that can fail";
+  RecordProperty("failure_points", static_cast<int>(calls.size()));
+
+  for (size_t i = 0; i < calls.size(); ++i) {
+    HostCall call = calls[i];
+    int nth = static_cast<int>(std::count(calls.begin(), calls.begin() + i + 1, call));
+    bool ends = std::find(row.ends_process.begin(), row.ends_process.end(), call) !=
+                row.ends_process.end();
+    Failure failure{call, nth, errno_for(call), ends};
+    SCOPED_TRACE("host call " + std::to_string(i + 1) + " of " + std::to_string(calls.size()) +
+                 " failed: " + tessel_test::host_call_name(call) + " #" + std::to_string(nth));
+    ScratchDir dir;  // made here: the child that dies does not remove it
+    if (ends)
+      EXPECT_EXIT(run_row(row, dir, failure), ::testing::ExitedWithCode(1),
+                  std::string("^") + kProgram + ": Memory exhausted\n$");
+    else
+      run_row(row, dir, failure);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Exports, HostFailureSweep, ::testing::ValuesIn(kSweeps),
+                         [](const ::testing::TestParamInfo<Sweep>& info) {
+                           return std::string(info.param.routine);
+                         });
+
+}  // namespace

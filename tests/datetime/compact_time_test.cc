@@ -4,9 +4,9 @@
 
 #include <time.h>
 
-#include "datetime/compact_time.h"
-#include "support/zone_scope.h"
-#include "support/capture.h"
+#include "lib/datetime/compact_time.h"
+#include "tests/support/capture.h"
+#include "tests/support/zone_scope.h"
 #include "tessel.h"
 
 namespace {

@@ -6,9 +6,9 @@
 
 #include <string>
 
-#include "datetime/date_parse.h"
-#include "support/zone_scope.h"
-#include "support/capture.h"
+#include "lib/datetime/date_parse.h"
+#include "tests/support/capture.h"
+#include "tests/support/zone_scope.h"
 #include "tessel.h"
 
 namespace {

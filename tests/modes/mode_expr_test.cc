@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "support/host_double.h"
+#include "tests/support/host_double.h"
 #include "tessel.h"
 
 namespace {

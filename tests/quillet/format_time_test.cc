@@ -9,7 +9,7 @@
 #include <string>
 
 #include "quillet/quillet.h"
-#include "support/zone_scope.h"
+#include "tests/support/zone_scope.h"
 
 namespace {
 

@@ -3,6 +3,8 @@
 // out with a separate calendar implementation (Python's datetime and
 // zoneinfo), from the date each text means.
 #include <gtest/gtest.h>
+#include <stdlib.h>
+#include <time.h>
 
 #include <string>
 
@@ -222,31 +224,54 @@ TEST(GetDate, NullReferenceReadsTimesWithTheZonesOffsetThen) {
   EXPECT_EQ(get_date("2020-01-15 12:00", nullptr), 1579050000);  // +11
 }
 
+// Each step sets TZ without tzset(): get_date must notice. An empty TZ is
+// UTC, also after a non-empty one.
+struct TzStep {
+  const char* tz;
+  int32_t want;
+};
+
 TEST(GetDate, SeesAChangeOfTzBetweenCalls) {
   const date_reference reference = {1718625600, 0, 0, 0};
-  int32_t in_utc, in_tokyo;
-  {
-    ZoneScope zone("UTC0");
-    in_utc = get_date("", &reference);
+  const TzStep steps[] = {
+      {"UTC0", 1718582400},
+      {"Asia/Tokyo", 1718550000},  // 2024-06-17 00:00 JST
+      {"", 1718582400},
+      {"Asia/Tokyo", 1718550000},
+  };
+  ZoneScope zone("UTC0");
+  for (const auto& step : steps) {
+    SCOPED_TRACE(std::string("TZ=") + step.tz);
+    setenv("TZ", step.tz, 1);
+    EXPECT_EQ(get_date("", &reference), step.want);
   }
-  {
-    ZoneScope zone("UTC0");
-    setenv("TZ", "Asia/Tokyo", 1);  // no tzset(): get_date must notice
-    in_tokyo = get_date("", &reference);
-  }
-  EXPECT_EQ(in_utc, 1718582400);
-  EXPECT_EQ(in_tokyo, 1718550000);  // 2024-06-17 00:00 JST
 }
 
 // The record standing for the current time is kept while the clock stays in
-// the same second; a new TZ must still give a new zone offset at once.
+// the same second; a new TZ must still give a new zone offset at once, and
+// the caller's own conversions of the result (what the date program shows)
+// follow it too.
 TEST(GetDate, CurrentTimeSeesAChangeOfTzWithinTheSecond) {
+  struct {
+    TzStep step;
+    const char* zone_name;
+  } steps[] = {
+      {{"UTC0", 1705312800}, "UTC"},
+      {{"XYZ-9", 1705280400}, "XYZ"},  // nine hours east, no daylight saving: 01:00 UTC
+      {{"", 1705312800}, "UTC"},
+  };
   ZoneScope zone("UTC0");
-  int32_t in_utc = get_date("1/15/2024 10:00", nullptr);
-  setenv("TZ", "XYZ-9", 1);  // nine hours east, no daylight saving; no tzset()
-  int32_t east = get_date("1/15/2024 10:00", nullptr);
-  EXPECT_EQ(in_utc, 1705312800);
-  EXPECT_EQ(east, 1705280400);  // 01:00 UTC
+  for (const auto& [step, zone_name] : steps) {
+    SCOPED_TRACE(std::string("TZ=") + step.tz);
+    setenv("TZ", step.tz, 1);
+    int32_t got = get_date("1/15/2024 10:00", nullptr);
+    EXPECT_EQ(got, step.want);
+    time_t t = got;
+    struct tm shown;
+    ASSERT_NE(localtime_r(&t, &shown), nullptr);
+    EXPECT_EQ(shown.tm_hour, 10);
+    EXPECT_STREQ(shown.tm_zone, zone_name);
+  }
 }
 
 // New York, with daylight saving. Each row has its own reference time.

@@ -12,12 +12,14 @@
 #include <utility>
 #include <vector>
 
-#include "support/catalogue_file.h"
-#include "support/program_sweep.h"
-#include "support/run_program.h"
-#include "support/scratch_dir.h"
+#include "tests/support/catalogue_file.h"
+#include "tests/support/files.h"
+#include "tests/support/program_sweep.h"
+#include "tests/support/run_program.h"
+#include "tests/support/scratch_dir.h"
 
 using tessel_test::as_nobody;
+using tessel_test::mode_of;
 using tessel_test::preload_available;
 using tessel_test::ReachableCopy;
 using tessel_test::RunOptions;
@@ -49,12 +51,6 @@ const std::vector<std::string> kGerman = {"PATH=/usr/bin:/bin", "LC_ALL=C.UTF-8"
                                           "LOCALEDIR=" TESSEL_BINARY_DIR "/locale"};
 
 std::string sys(int err) { return strerror(err); }
-
-// The permission bits of PATH, or -1 when it does not exist.
-int mode_of(const std::string& path) {
-  struct stat st;
-  return stat(path.c_str(), &st) == 0 ? static_cast<int>(st.st_mode & 07777) : -1;
-}
 
 // Runs burrow (or PROGRAM) with ARGS in DIR under MASK.
 RunResult burrow(const ScratchDir& dir, std::vector<std::string> args, mode_t mask = 022,

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "support/program_sweep.h"
-#include "support/run_program.h"
-#include "support/scratch_dir.h"
+#include "tests/support/program_sweep.h"
+#include "tests/support/run_program.h"
+#include "tests/support/scratch_dir.h"
 
 namespace {
 
@@ -46,7 +46,7 @@ RunResult run_date(const std::vector<std::string>& args, const std::string& tz =
   std::vector<std::string> argv = {kDate};
   argv.insert(argv.end(), args.begin(), args.end());
   options.env.push_back("TZ=" + tz);
-  options.prefix = {"unshare", "-U", "-r"};
+  options.prefix.insert(options.prefix.begin(), {"unshare", "-U", "-r"});
   return tessel_test::run_program(argv, options);
 }
 
@@ -376,15 +376,30 @@ TEST(DateFile, AnEmptyFilePrintsNothing) {
   EXPECT_EQ(r.err, "");
 }
 
-TEST(DateFile, AFileThatCannotBeReadFails) {
+TEST(DateFile, AFileThatCannotBeReadOrClosedFails) {
   ScratchDir dir;
-  RunResult r = run_date({"-f", dir.path("missing")});
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, kDate + ": " + dir.path("missing") + ": No such file or directory\n");
-  r = run_date({"-f", dir.path()});
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, kDate + ": " + dir.path() + ": Is a directory\n");
+  struct Case {
+    std::string name;
+    bool stdin_closed;
+    int status;
+    std::string message;  // after "PROGRAM: "
+  };
+  const Case cases[] = {
+      {dir.path("missing"), false, 1, dir.path("missing") + ": No such file or directory"},
+      {dir.path(), false, 1, dir.path() + ": Is a directory"},
+      // Standard input closed: closing it fails, and that failure is
+      // reported once, with status 2.
+      {"-", true, 2, "standard input: Bad file descriptor"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    RunOptions options;
+    if (c.stdin_closed) options.prefix = {"sh", "-c", "exec \"$@\" 0<&-", "sh"};
+    RunResult r = run_date({"-f", c.name}, "UTC0", options);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, kDate + ": " + c.message + "\n");
+  }
 }
 
 TEST(DateFile, LinesOfAnyLengthAreTakenWhole) {

@@ -4,10 +4,10 @@
 
 #include <time.h>
 
-#include "datetime/compact_time.h"
-#include "support/capture.h"
-#include "support/host_double.h"
-#include "support/zone_scope.h"
+#include "lib/datetime/compact_time.h"
+#include "tests/support/capture.h"
+#include "tests/support/host_double.h"
+#include "tests/support/zone_scope.h"
 #include "tessel.h"
 
 namespace {

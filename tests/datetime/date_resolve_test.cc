@@ -3,13 +3,15 @@
 // out with a separate calendar implementation (Python's datetime and
 // zoneinfo), from the date each text means.
 #include <gtest/gtest.h>
+#include <stdlib.h>
+#include <time.h>
 
 #include <string>
 
-#include "datetime/date_parse.h"
-#include "support/capture.h"
-#include "support/host_double.h"
-#include "support/zone_scope.h"
+#include "lib/datetime/date_parse.h"
+#include "tests/support/capture.h"
+#include "tests/support/host_double.h"
+#include "tests/support/zone_scope.h"
 #include "tessel.h"
 
 namespace {
@@ -239,31 +241,54 @@ TEST(GetDate, NullReferenceReadsTimesWithTheZonesOffsetThen) {
   EXPECT_EQ(get_date("2020-01-15 12:00", nullptr), 1579050000);  // +11
 }
 
+// Each step sets TZ without tzset(): get_date must notice. An empty TZ is
+// UTC, also after a non-empty one.
+struct TzStep {
+  const char* tz;
+  int32_t want;
+};
+
 TEST(GetDate, SeesAChangeOfTzBetweenCalls) {
   const date_reference reference = {1718625600, 0, 0, 0};
-  int32_t in_utc, in_tokyo;
-  {
-    ZoneScope zone("UTC0");
-    in_utc = get_date("", &reference);
+  const TzStep steps[] = {
+      {"UTC0", 1718582400},
+      {"Asia/Tokyo", 1718550000},  // 2024-06-17 00:00 JST
+      {"", 1718582400},
+      {"Asia/Tokyo", 1718550000},
+  };
+  ZoneScope zone("UTC0");
+  for (const auto& step : steps) {
+    SCOPED_TRACE(std::string("TZ=") + step.tz);
+    setenv("TZ", step.tz, 1);
+    EXPECT_EQ(get_date("", &reference), step.want);
   }
-  {
-    ZoneScope zone("UTC0");
-    setenv("TZ", "Asia/Tokyo", 1);  // no tzset(): get_date must notice
-    in_tokyo = get_date("", &reference);
-  }
-  EXPECT_EQ(in_utc, 1718582400);
-  EXPECT_EQ(in_tokyo, 1718550000);  // 2024-06-17 00:00 JST
 }
 
 // The record standing for the current time is kept while the clock stays in
-// the same second; a new TZ must still give a new zone offset at once.
+// the same second; a new TZ must still give a new zone offset at once, and
+// the caller's own conversions of the result (what the date program shows)
+// follow it too.
 TEST(GetDate, CurrentTimeSeesAChangeOfTzWithinTheSecond) {
+  struct {
+    TzStep step;
+    const char* zone_name;
+  } steps[] = {
+      {{"UTC0", 1705312800}, "UTC"},
+      {{"XYZ-9", 1705280400}, "XYZ"},  // nine hours east, no daylight saving: 01:00 UTC
+      {{"", 1705312800}, "UTC"},
+  };
   ZoneScope zone("UTC0");
-  int32_t in_utc = get_date("1/15/2024 10:00", nullptr);
-  setenv("TZ", "XYZ-9", 1);  // nine hours east, no daylight saving; no tzset()
-  int32_t east = get_date("1/15/2024 10:00", nullptr);
-  EXPECT_EQ(in_utc, 1705312800);
-  EXPECT_EQ(east, 1705280400);  // 01:00 UTC
+  for (const auto& [step, zone_name] : steps) {
+    SCOPED_TRACE(std::string("TZ=") + step.tz);
+    setenv("TZ", step.tz, 1);
+    int32_t got = get_date("1/15/2024 10:00", nullptr);
+    EXPECT_EQ(got, step.want);
+    time_t t = got;
+    struct tm shown;
+    ASSERT_NE(localtime_r(&t, &shown), nullptr);
+    EXPECT_EQ(shown.tm_hour, 10);
+    EXPECT_STREQ(shown.tm_zone, zone_name);
+  }
 }
 
 // New York, with daylight saving. Each row has its own reference time.
@@ -463,6 +488,27 @@ constexpr LocalZoneCase kLocalStepCases[] = {
     {"America/Caracas", 1461169800, "+1 month", 1463760000},    // 05-20 12:00 -04
     {"Pacific/Chatham", 1727219700, "monday 10:00", 1727640900},
     {"Pacific/Chatham", 1727219700, "+1 month", 1729808100},
+    // A month step from a time written in a zone far from the local one
+    // keeps the local clock and day: the instant the text names, moved by
+    // whole months on the local calendar. From 2024-01-15 12:00 EST:
+    // 2024-01-15 10:00 JST is 01-14 20:00 EST; a month on, 02-14 20:00 EST.
+    {"America/New_York", 1705338000, "2024-01-15 10:00 JST +1 month", 1707958800},
+    // 2024-07-15 10:00 +0900 is 07-14 21:00 EDT; a month on, 08-14 21:00 EDT.
+    {"America/New_York", 1705338000, "2024-07-15 10:00 +0900 +1 month", 1723683600},
+    // 2024-01-15 10:00 +0530 is 01-14 23:30 EST: a half-hour zone keeps its
+    // minutes, 02-14 23:30 EST.
+    {"America/New_York", 1705338000, "2024-01-15 10:00 +0530 +1 month", 1707971400},
+    // 2022-10-06 09:55 UTC is 05:55 EDT; a month on is the day the clock is
+    // put back, 11-06 05:55 EST.
+    {"America/New_York", 1705338000, "2022-10-06 09:55 z +1 month", 1667732100},
+    // Twelve and thirteen hours east of UTC, read in UTC from 2024-06-17
+    // 12:00: 06-16 22:00 and 21:00, a month on or back.
+    {"UTC0", 1718625600, "10:00 nzt +1 month", 1721167200},
+    {"UTC0", 1718625600, "10:00 nzt -1 month", 1715896800},
+    {"UTC0", 1718625600, "10:00 +1300 +1 month", 1721163600},
+    {"UTC0", 1718625600, "10:00 +1300 -1 month", 1715893200},
+    // A step back to a two-digit year takes the year window: 82 is 1982.
+    {"UTC0", 1718625600, "-23300 months", 403704000},
 };
 
 void expect_local_zone_case(const LocalZoneCase& c) {

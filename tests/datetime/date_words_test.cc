@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "date_grammar.h"
-#include "datetime/date_parse.h"
+#include "generated/datetime/date_grammar.h"
+#include "lib/datetime/date_parse.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "support/run_program.h"
+#include "tests/support/run_program.h"
 
 using tessel_test::run_program;
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include "tests/support/env_var.h"
 #include "tessel.h"
 
 namespace {
@@ -8,7 +9,7 @@ namespace {
 int sign(int value) { return (value > 0) - (value < 0); }
 
 TEST(Strcasecmp, FoldsCaseByTheCodePage) {
-  setenv("TESSEL_CODEPAGE", "850", 1);  // before the tables are first built
+  tessel_test::EnvVar codepage("TESSEL_CODEPAGE", "850");  // before the tables are first built
   struct {
     const char* a;
     const char* b;

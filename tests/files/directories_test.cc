@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "support/capture.h"
-#include "support/host_double.h"
-#include "support/scratch_dir.h"
+#include "tests/support/capture.h"
+#include "tests/support/host_double.h"
+#include "tests/support/scratch_dir.h"
 #include "tessel.h"
 
 using tessel_test::CaptureFd;
@@ -32,12 +32,6 @@ std::vector<std::string> names_of(const char* list, size_t* bytes = nullptr) {
   for (; *p != '\0'; p += strlen(p) + 1) names.push_back(p);
   if (bytes != nullptr) *bytes = p + 1 - list;
   return names;
-}
-
-void touch(const std::string& path) {
-  int fd = open(path.c_str(), O_WRONLY | O_CREAT, 0644);
-  ASSERT_GE(fd, 0) << path;
-  close(fd);
 }
 
 // A directory reader under the test's control: each pass over the directory
@@ -85,8 +79,8 @@ class SaveDirFake : public ::testing::Test {
 
 TEST(SaveDir, ListsTheNamesWithoutDotAndDotDot) {
   ScratchDir scratch;
-  touch(scratch.path("a"));
-  touch(scratch.path("bc"));
+  scratch.write("a");
+  scratch.write("bc");
   char* list = savedir(scratch.path().c_str());
   ASSERT_NE(list, nullptr);
   size_t bytes;
@@ -105,7 +99,7 @@ TEST(SaveDir, ListsTheNamesWithoutDotAndDotDot) {
 
 TEST(SaveDir, UnreadablePathsGiveNullWithTheSystemsError) {
   ScratchDir scratch;
-  touch(scratch.path("file"));
+  scratch.write("file");
   struct {
     std::string path;
     int want_errno;

@@ -1,5 +1,4 @@
 #include <errno.h>
-#include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -11,9 +10,9 @@
 #include <functional>
 #include <string>
 
-#include "support/host_double.h"
-#include "support/run_program.h"
-#include "support/scratch_dir.h"
+#include "tests/support/host_double.h"
+#include "tests/support/run_program.h"
+#include "tests/support/scratch_dir.h"
 #include "tessel.h"
 
 using tessel_test::HostCall;
@@ -181,10 +180,7 @@ class EuidAccess : public ::testing::Test {
     ASSERT_EQ(chmod(scratch.path().c_str(), 0755), 0);
   }
   void make(const char* name, uid_t owner, gid_t group, mode_t mode) {
-    std::string path = scratch.path(name);
-    int fd = open(path.c_str(), O_WRONLY | O_CREAT, 0600);
-    ASSERT_GE(fd, 0);
-    close(fd);
+    std::string path = scratch.write(name);
     ASSERT_EQ(chown(path.c_str(), owner, group), 0);
     ASSERT_EQ(chmod(path.c_str(), mode), 0);
   }

@@ -9,12 +9,12 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <fstream>
 #include <string>
 #include <vector>
 
-#include "support/env_var.h"
-#include "support/host_double.h"
+#include "tests/support/env_var.h"
+#include "tests/support/files.h"
+#include "tests/support/host_double.h"
 #include "tests/support/scratch_dir.h"
 #include "tessel.h"
 
@@ -23,6 +23,7 @@ namespace {
 using tessel_test::EnvVar;
 using tessel_test::HostCall;
 using tessel_test::HostDouble;
+using tessel_test::read_file;
 using tessel_test::ScratchDir;
 
 // A read-only stream over TEXT (binary safe).
@@ -172,8 +173,7 @@ TEST(Getstr, RefusesNullArguments) {
 // yesno on standard input holding TEXT; what is left unread comes back.
 int answer(const std::string& text, std::string* rest) {
   ScratchDir dir;
-  std::ofstream(dir.path("in"), std::ios::binary) << text;
-  EXPECT_NE(freopen(dir.path("in").c_str(), "r", stdin), nullptr);
+  EXPECT_NE(freopen(dir.write("in", text).c_str(), "r", stdin), nullptr);
   int yes = yesno();
   rest->clear();
   for (int c; (c = getchar()) != EOF;) *rest += static_cast<char>(c);
@@ -312,9 +312,8 @@ TEST(SafeRead, ReadsAgainAfterAnInterruption) {
 
 TEST(RawDescriptors, NumbersAbove255ReachTheRawDisk) {
   ScratchDir dir;
-  std::string a = dir.path("a.img"), b = dir.path("b.img");
-  for (const auto& path : {a, b})
-    std::ofstream(path, std::ios::binary) << std::string(368640, '\0');
+  const std::string empty_diskette(368640, '\0');
+  std::string a = dir.write("a.img", empty_diskette), b = dir.write("b.img", empty_diskette);
   EnvVar drive_a("TESSEL_DRIVE_A", a), drive_b("TESSEL_DRIVE_B", b);
   ASSERT_EQ(dsk_open("A:", 0, 0), 0);
   ASSERT_EQ(dsk_open("B:", 0, 0), 1);
@@ -324,10 +323,7 @@ TEST(RawDescriptors, NumbersAbove255ReachTheRawDisk) {
   std::vector<char> in(1024);
   EXPECT_EQ(safe_read(257, in.data(), 1024), 1024);
   EXPECT_EQ(std::string(in.data(), in.size()), data);
-  std::ifstream image(b, std::ios::binary);
-  std::string head(1024, '\0');
-  image.read(head.data(), 1024);
-  EXPECT_EQ(head, data);
+  EXPECT_EQ(read_file(b).substr(0, 1024), data);
 
   // Misuse fails once, even with a stale EINTR, and the disk's end ends a
   // write instead of repeating it.

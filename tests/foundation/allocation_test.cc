@@ -3,7 +3,7 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "support/host_double.h"
+#include "tests/support/host_double.h"
 #include "tessel.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "support/capture.h"
+#include "tests/support/capture.h"
 #include "tessel.h"
 
 using tessel_test::CaptureFd;

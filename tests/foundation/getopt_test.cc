@@ -1,14 +1,18 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <string.h>
 #include <unistd.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "support/capture.h"
+#include "tests/support/capture.h"
+#include "tests/support/env_var.h"
 #include "tessel.h"
 
 using tessel_test::CaptureFd;
+using tessel_test::EnvVar;
 
 namespace {
 
@@ -68,13 +72,12 @@ Scan run_scan(std::vector<std::string> words, const char* optstring,
   return scan;
 }
 
+// Each test starts without POSIXLY_CORRECT, which it may set; the value the
+// process had comes back afterwards.
 class Getopt : public ::testing::Test {
  protected:
-  void SetUp() override {
-    unsetenv("POSIXLY_CORRECT");
-    opterr = 1;
-  }
-  void TearDown() override { unsetenv("POSIXLY_CORRECT"); }
+  void SetUp() override { opterr = 1; }
+  EnvVar posixly_correct_{"POSIXLY_CORRECT", nullptr};
 };
 
 struct ScanCase {
@@ -286,6 +289,66 @@ TEST_F(Getopt, ResumedClusterIsFirstTriedAsALongName) {
          "prog: option `-xu' is ambiguous\n"});
 }
 
+// A caller that moves optind in the middle of a cluster gets the rest of the
+// cluster. The scanner looks at no element beyond the count, and at no byte
+// past an element's NUL, to decide between a long and a short option: every
+// element is allocated to its exact size, so the sanitizer build sees such a
+// read.
+TEST_F(Getopt, ResumedClusterAfterTheCallerMovedOptind) {
+  const struct option alpha[] = {
+      {"alpha", no_argument, nullptr, 'A'},
+      {nullptr, 0, nullptr, 0},
+  };
+  struct Case {
+    std::vector<const char*> argv;  // a null element stays null
+    int argc;
+    Entry entry;
+    int moved_to;
+    int optind_after;  // after the rest of the cluster; 0: not checked
+  };
+  const Case cases[] = {
+      // Element 3 lies outside the count of 2; were it looked at, "--alpha"
+      // would turn the rest of the cluster into a long option.
+      {{"prog", "-ab", nullptr, "--alpha"}, 2, Entry::long_opts, 2, 0},
+      {{"prog", "-ab", nullptr, "--alpha"}, 2, Entry::long_opts, 3, 0},
+      // Single-dash long options, optind moved back onto a one-character or
+      // an empty operand.
+      {{"prog", "-ab", "x"}, 3, Entry::long_only, 2, 3},
+      {{"prog", "-ab", ""}, 3, Entry::long_only, 2, 3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.argc) + " elements, optind moved to " +
+                 std::to_string(c.moved_to) + (c.argv[2] ? std::string(", ") + c.argv[2] : ""));
+    std::vector<std::unique_ptr<char[]>> elements;
+    std::vector<char*> argv;
+    for (const char* text : c.argv) {
+      if (text == nullptr) {
+        argv.push_back(nullptr);
+        continue;
+      }
+      elements.emplace_back(new char[strlen(text) + 1]);
+      memcpy(elements.back().get(), text, strlen(text) + 1);
+      argv.push_back(elements.back().get());
+    }
+    argv.push_back(nullptr);
+    auto next = [&] {
+      return c.entry == Entry::long_opts
+                 ? getopt_long(c.argc, argv.data(), "ab", alpha, nullptr)
+                 : getopt_long_only(c.argc, argv.data(), "ab", alpha, nullptr);
+    };
+    CaptureFd err(2);
+    optind = 0;
+    EXPECT_EQ(next(), 'a');
+    optind = c.moved_to;
+    EXPECT_EQ(next(), 'b');
+    if (c.optind_after != 0) {
+      EXPECT_EQ(optind, c.optind_after);
+    }
+    EXPECT_EQ(next(), -1);
+    EXPECT_EQ(err.text(), "");
+  }
+}
+
 TEST_F(Getopt, OperandFlagsFromTheEnvironment) {
   std::string name = "_" + std::to_string(getpid()) + "_Xar_nonoption_argv_flags_";
   setenv(name.c_str(), "0010", 1);
@@ -308,13 +371,27 @@ TEST_F(Getopt, FirstCallStartsAtElementOneAndRestartsOnZero) {
   EXPECT_EQ(getopt(2, argv, "x"), 'x');
 }
 
-TEST_F(Getopt, OptindPastTheCountEndsTheScan) {
-  std::string a = "prog", b = "-x";
-  char* argv[] = {a.data(), b.data(), nullptr};
-  optind = 0;
-  EXPECT_EQ(getopt(2, argv, "x"), 'x');
-  optind = 5;
-  EXPECT_EQ(getopt(2, argv, "x"), -1);
+// An optind past the count, or a negative one, names no element: the scan is
+// over, and nothing before the vector is read or moved.
+TEST_F(Getopt, OptindOutsideTheVectorEndsTheScan) {
+  for (int moved_to : {5, -1}) {
+    SCOPED_TRACE(moved_to);
+    std::string before = "-y", prog = "prog", x = "-x", a = "a";
+    // Element -1 of the vector is "-y", which must never be looked at.
+    char* storage[] = {before.data(), prog.data(), x.data(), a.data(), nullptr};
+    char** argv = storage + 1;
+    CaptureFd err(2);
+    optind = 0;
+    EXPECT_EQ(getopt(3, argv, "x"), 'x');
+    optind = moved_to;
+    EXPECT_EQ(getopt(3, argv, "x"), -1);
+    if (moved_to < 0) {
+      EXPECT_EQ(optind, -1);  // left as the caller set it
+    }
+    EXPECT_EQ(storage[0], before.data());
+    EXPECT_EQ(argv[0], prog.data());
+    EXPECT_EQ(err.text(), "");
+  }
 }
 
 }  // namespace

@@ -1,5 +1,4 @@
 #include <errno.h>
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -7,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "support/capture.h"
-#include "support/host_double.h"
-#include "support/scratch_dir.h"
+#include "tests/support/capture.h"
+#include "tests/support/host_double.h"
+#include "tests/support/scratch_dir.h"
 #include "tessel.h"
 
 using tessel_test::CaptureFd;
@@ -92,11 +91,7 @@ class BackupName : public ::testing::Test {
     simple_backup_suffix = "~";
   }
   void make(const std::vector<std::string>& names) {
-    for (const auto& name : names) {
-      int fd = open(scratch.path(name).c_str(), O_WRONLY | O_CREAT, 0644);
-      ASSERT_GE(fd, 0) << name;
-      close(fd);
-    }
+    for (const auto& name : names) scratch.write(name);
   }
   // The backup name of scratch/file, as a name inside scratch.
   std::string backup_of_file() {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "support/host_double.h"
+#include "tests/support/host_double.h"
 #include "tessel.h"
 
 namespace {

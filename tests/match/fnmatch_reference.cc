@@ -1,4 +1,4 @@
-#include "match/fnmatch_reference.h"
+#include "tests/match/fnmatch_reference.h"
 
 #include <ctype.h>
 

@@ -6,7 +6,7 @@
 #include <random>
 #include <string>
 
-#include "match/fnmatch_reference.h"
+#include "tests/match/fnmatch_reference.h"
 #include "tessel.h"
 
 extern "C" int tessel_fnmatch_from_c(const char* pattern, const char* string, int flags);

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "support/host_double.h"
+#include "tests/support/host_double.h"
 #include "tessel.h"
 
 namespace {
@@ -49,6 +49,10 @@ TEST(ModeExpr, CompiledEditsAdjustModes) {
       {"g=u", 0, 0750, 0770},
       {"o=g", 0, 0750, 0755},
       {"u=o", 0, 0751, 0151},
+      // Every source class once more, copied to each other target: 7, 5
+      // and 1 tell the classes apart, so a copy from the wrong one shows.
+      {"g=o", 0, 0751, 0711},
+      {"u=g", 0, 0751, 0551},
       {"go=u", 0, 0700, 0777},
       {"a+X", 0, 0644, 0644},
       {"a+X", 0, 0744, 0755},

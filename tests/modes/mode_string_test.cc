@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "support/scratch_dir.h"
+#include "tests/support/scratch_dir.h"
 #include "tessel.h"
 
 using tessel_test::ScratchDir;

@@ -6,9 +6,11 @@
 #include <string>
 
 #include "platform/catalog/catalog.h"
-#include "support/catalogue_file.h"
-#include "support/scratch_dir.h"
+#include "tests/support/catalogue_file.h"
+#include "tests/support/env_var.h"
+#include "tests/support/scratch_dir.h"
 
+using tessel_test::EnvVar;
 using tessel_test::ScratchDir;
 using tessel_test::write_catalogue;
 
@@ -19,19 +21,16 @@ const char kMessage[] = "invalid mode `%s'";
 const char kGerman[] = "ungültiger Modus „%s“";
 
 // German through the build's catalogues; the C locale (whose messages are
-// never translated) when the test ends.
+// never translated) and the process's LANGUAGE when the test ends.
 class Catalog : public ::testing::Test {
  protected:
   void SetUp() override {
-    setenv("LANGUAGE", "de", 1);
     ASSERT_NE(setlocale(LC_ALL, "C.UTF-8"), nullptr);
     ASSERT_NE(plat_catalog_bind("corvale", kLocaleDir), nullptr);
     ASSERT_NE(plat_catalog_select("corvale"), nullptr);
   }
-  void TearDown() override {
-    unsetenv("LANGUAGE");
-    setlocale(LC_ALL, "C");
-  }
+  void TearDown() override { setlocale(LC_ALL, "C"); }
+  EnvVar language_{"LANGUAGE", "de"};
 };
 
 TEST_F(Catalog, LookUpTranslatesThroughTheSelectedDomain) {
@@ -134,7 +133,7 @@ TEST_F(Catalog, TranslationWithOtherConversionsGivesTheMessage) {
   for (const auto& e : entries) catalogue[e.message] = e.translation;
   ScratchDir dir;
   write_catalogue(dir.path(), "xx", "corvale", catalogue);
-  setenv("LANGUAGE", "xx", 1);
+  EnvVar language("LANGUAGE", "xx");
   ASSERT_NE(plat_catalog_bind("corvale", dir.path().c_str()), nullptr);
   for (const auto& e : entries) {
     SCOPED_TRACE(e.message);

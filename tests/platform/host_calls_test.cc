@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "platform/host/host_calls.h"
-#include "support/host_double.h"
-#include "support/scratch_dir.h"
+#include "tests/support/host_double.h"
+#include "tests/support/scratch_dir.h"
 
 namespace {
 

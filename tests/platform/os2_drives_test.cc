@@ -8,7 +8,7 @@
 
 #include "platform/os2/os2_calls.h"
 #include "platform/os2/os2_linux.h"
-#include "support/env_var.h"
+#include "tests/support/env_var.h"
 #include "tests/support/scratch_dir.h"
 
 namespace {
@@ -20,8 +20,7 @@ const Os2Calls& linux_calls() { return os2_linux_calls(); }
 
 TEST(Os2Drives, OpensMappedDrivesOnly) {
   ScratchDir dir;
-  std::string image = dir.path("a.img");
-  std::ofstream(image, std::ios::binary) << std::string(737280, '\0');
+  std::string image = dir.write("a.img", std::string(737280, '\0'));
   EnvVar a("TESSEL_DRIVE_A", image);
   EnvVar b("TESSEL_DRIVE_B", dir.path("none.img"));
   EnvVar c("TESSEL_DRIVE_C", dir.path());

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "platform/os2/os2_calls.h"
-#include "support/env_var.h"
+#include "tests/support/env_var.h"
 
 namespace {
 

@@ -6,13 +6,13 @@
 #include <sys/xattr.h>
 #include <time.h>
 
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "platform/os2/os2_calls.h"
-#include "support/zone_scope.h"
+#include "tests/support/files.h"
 #include "tests/support/scratch_dir.h"
+#include "tests/support/zone_scope.h"
 
 namespace {
 
@@ -23,8 +23,7 @@ const Os2Calls& linux_calls() { return os2_linux_calls(); }
 TEST(Os2PathInfo, FileStatusCarriesDatesSizeAndAttributes) {
   tessel_test::ZoneScope utc("UTC0");
   ScratchDir dir;
-  std::string f = dir.path("f");
-  std::ofstream(f) << "12345";
+  std::string f = dir.write("f", "12345");
   struct timespec times[2] = {{981173106, 0}, {981173106, 0}};  // 2001-02-03 04:05:06
   ASSERT_EQ(utimensat(AT_FDCWD, f.c_str(), times, 0), 0);
   unsigned char status[24];
@@ -52,13 +51,11 @@ TEST(Os2PathInfo, FileStatusCarriesDatesSizeAndAttributes) {
 class Os2Attributes : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::ofstream(f) << "";
-    if (setxattr(f.c_str(), "user.probe", "1", 1, 0) != 0 ||
-        removexattr(f.c_str(), "user.probe") != 0)
+    if (!tessel_test::user_xattrs_work(dir.path()))
       GTEST_SKIP() << "the temporary directory's file system has no user xattrs";
   }
   ScratchDir dir;
-  std::string f = dir.path("f");
+  std::string f = dir.write("f");
 };
 
 struct Names {

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "quillet/quillet.h"
-#include "support/zone_scope.h"
+#include "tests/support/zone_scope.h"
 
 namespace {
 
@@ -66,6 +66,25 @@ constexpr DirectiveCase kDirectives[] = {
 TEST(FormatTime, ExpandsEveryListedDirective) {
   struct tm tm = sunday_in_march();
   for (const auto& c : kDirectives) EXPECT_EQ(format(c.format, tm), c.want) << c.format;
+}
+
+// The C locale's weekday names for every tm_wday, Sunday first, full and
+// abbreviated (written out by hand); a day outside 0..6 has no name.
+TEST(FormatTime, NamesEveryWeekday) {
+  struct {
+    int wday;
+    const char* full;
+    const char* abbreviated;
+  } days[] = {
+      {0, "Sunday", "Sun"},   {1, "Monday", "Mon"},   {2, "Tuesday", "Tue"},
+      {3, "Wednesday", "Wed"}, {4, "Thursday", "Thu"}, {5, "Friday", "Fri"},
+      {6, "Saturday", "Sat"}, {7, "?", "?"},          {-1, "?", "?"},
+  };
+  struct tm tm = sunday_in_march();
+  for (const auto& d : days) {
+    tm.tm_wday = d.wday;
+    EXPECT_EQ(format("%A|%a", tm), std::string(d.full) + "|" + d.abbreviated) << d.wday;
+  }
 }
 
 TEST(FormatTime, AfternoonAndMidnightHoursOnTheTwelveHourClock) {

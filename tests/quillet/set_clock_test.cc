@@ -8,7 +8,7 @@
 #include <string>
 
 #include "quillet/quillet.h"
-#include "support/host_double.h"
+#include "tests/support/host_double.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The host double: one generated trampoline per host call that asks the
 // active double whether to fail, makes the wrapped call or not, and records
 // the line and what the call did to descriptors and blocks.
-#include "support/host_double.h"
+#include "tests/support/host_double.h"
 
 #include <errno.h>
 #include <stdarg.h>

@@ -1,9 +1,11 @@
-// Test helper: a temporary directory that is removed with everything in it.
+// Test helper: a temporary directory that is removed with everything in it,
+// and small files written into it.
 #pragma once
 
 #include <stdlib.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 namespace tessel_test {
@@ -30,6 +32,13 @@ class ScratchDir {
 
   const std::string& path() const { return path_; }
   std::string path(const std::string& rel) const { return path_ + "/" + rel; }
+  // Writes BYTES (binary safe; none makes an empty file) to REL, replacing
+  // what it held, and returns its path.
+  std::string write(const std::string& rel, const std::string& bytes = "") const {
+    std::string file = path(rel);
+    std::ofstream(file, std::ios::binary) << bytes;
+    return file;
+  }
 
  private:
   std::string path_;

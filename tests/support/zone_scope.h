@@ -4,7 +4,7 @@
 
 #include <time.h>
 
-#include "support/env_var.h"
+#include "tests/support/env_var.h"
 
 namespace tessel_test {
 

@@ -30,6 +30,7 @@ const Os2Calls kLinuxCalls = {
     KeepErrno<os2l_DosQueryFSAttach>::call, KeepErrno<os2l_DosQueryFSInfo>::call,
     KeepErrno<os2l_DosQueryPathInfo>::call, KeepErrno<os2l_DosSetPathInfo>::call,
     KeepErrno<os2l_DosEnumAttribute>::call, KeepErrno<os2l_DosMapCase>::call,
+    os2l_HostIoctl,
 };
 const Os2Calls* current = &kLinuxCalls;
 

@@ -79,6 +79,10 @@ struct Os2Calls {
   uint32_t (*DosEnumAttribute)(uint32_t ref_type, const void* file_ref, uint32_t entry,
                                void* buffer, uint32_t length, uint32_t* count, uint32_t level);
   uint32_t (*DosMapCase)(uint32_t length, const Os2CountryCode* country, char* buffer);
+  // Not the old platform's: the Linux device request beneath the calls above
+  // whose answers a test cannot arrange on this machine (a mounted file
+  // system's label). Returns 0, or -1 with errno set, like ioctl(2).
+  int (*HostIoctl)(int fd, unsigned long request, void* argument);
 };
 
 const Os2Calls& os2();                            // what library code calls through

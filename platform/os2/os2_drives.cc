@@ -8,9 +8,11 @@
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <linux/fs.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/sysmacros.h>
@@ -146,9 +148,18 @@ uint32_t take_handle(const Handle& h, uint32_t* number) {
   return OS2_ERROR_TOO_MANY_OPEN_FILES;
 }
 
+// Gives an image's lock back before closing it. The lock belongs to the open
+// file, which outlives close() while anything else still holds it -- a child
+// forked in the meantime, or another process reading /proc/PID/fd at that
+// moment -- and a drive must be free again as soon as its handle is closed.
+void close_image(int fd) {
+  flock(fd, LOCK_UN);
+  close(fd);
+}
+
 void release(Handle* h) {
   std::lock_guard<std::mutex> hold(handles_guard);
-  close(h->fd);
+  close_image(h->fd);
   *h = Handle{};
 }
 
@@ -328,6 +339,46 @@ std::string label_of(const std::string& source) {
   return label;
 }
 
+// The label of the file system holding directory PATH as the kernel reports
+// it; empty when the file system has none or cannot tell.
+std::string kernel_label(const std::string& path) {
+  int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return {};
+  char label[FSLABEL_MAX + 1] = {};
+  std::string out;
+  if (os2().HostIoctl(fd, FS_IOC_GETFSLABEL, label) == 0)
+    out.assign(label, strnlen(label, FSLABEL_MAX));
+  close(fd);
+  return out;
+}
+
+// The label of the FAT volume stored in the disk image at PATH.
+std::string image_label(const std::string& path) {
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return {};
+  std::string label;
+  off_t size = lseek(fd, 0, SEEK_END);
+  if (size > 0)
+    label = os2l_fat_volume_label(static_cast<uint64_t>(size),
+                                  [fd](uint64_t offset, void* buffer, size_t length) {
+                                    return pread(fd, buffer, length, static_cast<off_t>(offset)) ==
+                                           static_cast<ssize_t>(length);
+                                  });
+  close(fd);
+  return label;
+}
+
+// A directory's label comes from its file system: from the kernel when the
+// file system keeps one, else from the system's label links for its device,
+// which name only some devices and are missing where no device manager runs.
+std::string drive_label(const Place& place) {
+  if (place.kind == PlaceKind::kImage) return image_label(place.path);
+  std::string label = kernel_label(place.path);
+  MountInfo info;
+  if (label.empty() && mount_of(place.path, &info)) label = label_of(info.source);
+  return label;
+}
+
 // Resolve drive number N (1 = A:) to a mounted directory, or say why not.
 uint32_t mounted_drive(uint32_t n, Place* place) {
   if (n < 1 || n > 26) return OS2_ERROR_INVALID_DRIVE;
@@ -384,12 +435,12 @@ uint32_t os2l_DosOpen(const char* name, uint32_t* handle, uint32_t* action, uint
     }
     std::string kind_var = std::string("TESSEL_DRIVE_") + letter + "_KIND";
     if (uint32_t rc = image_geometry(&h, kind_var.c_str())) {
-      close(h.fd);
+      close_image(h.fd);
       return rc;
     }
   }
   uint32_t rc = take_handle(h, handle);
-  if (rc != OS2_NO_ERROR) close(h.fd);
+  if (rc != OS2_NO_ERROR) close_image(h.fd);
   else if (action != nullptr) *action = 1;  // FILE_EXISTED
   return rc;
 }
@@ -533,7 +584,10 @@ uint32_t os2l_DosQueryFSAttach(const char* device, uint32_t, uint32_t level, voi
 
 uint32_t os2l_DosQueryFSInfo(uint32_t drive, uint32_t level, void* buffer, uint32_t length) {
   Place place;
-  if (uint32_t rc = mounted_drive(drive, &place)) return rc;
+  uint32_t rc = mounted_drive(drive, &place);
+  // No file system is served on an image, but the label stored in it is.
+  if (rc == OS2_ERROR_NOT_DOS_DISK && level == 2) rc = OS2_NO_ERROR;
+  if (rc != OS2_NO_ERROR) return rc;
   if (buffer == nullptr) return OS2_ERROR_INVALID_PARAMETER;
   if (level == 1) {  // FSIL_ALLOC
     if (length < 18) return OS2_ERROR_BUFFER_OVERFLOW;
@@ -554,8 +608,7 @@ uint32_t os2l_DosQueryFSInfo(uint32_t drive, uint32_t level, void* buffer, uint3
     return OS2_NO_ERROR;
   }
   if (level == 2) {  // FSIL_VOLSER
-    MountInfo info;
-    std::string label = mount_of(place.path, &info) ? label_of(info.source) : std::string();
+    std::string label = drive_label(place);
     if (label.empty()) return OS2_ERROR_NO_VOLUME_LABEL;
     if (label.size() > 11) label.resize(11);
     if (length < 5 + label.size() + 1) return OS2_ERROR_BUFFER_OVERFLOW;
@@ -566,4 +619,8 @@ uint32_t os2l_DosQueryFSInfo(uint32_t drive, uint32_t level, void* buffer, uint3
     return OS2_NO_ERROR;
   }
   return OS2_ERROR_INVALID_LEVEL;
+}
+
+int os2l_HostIoctl(int fd, unsigned long request, void* argument) {
+  return ioctl(fd, request, argument);
 }

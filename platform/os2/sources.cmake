@@ -3,4 +3,5 @@ target_sources(tessel_objs PRIVATE
   platform/os2/os2_calls.cc
   platform/os2/os2_nls.cc
   platform/os2/os2_drives.cc
+  platform/os2/os2_fat_label.cc
   platform/os2/os2_paths.cc)

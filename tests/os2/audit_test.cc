@@ -109,4 +109,38 @@ TEST(DrivesInThreads, EachThreadKeepsItsOwnHandles) {
   EXPECT_EQ(failures.load(), 0);
 }
 
+// A drive closed while a copy of its open image lingers elsewhere (here a
+// child forked while the drive was open and not yet gone; in the test above,
+// now and then another process reading /proc/PID/fd) is free again at once:
+// closing does not wait for the last copy to let go of the image's lock.
+TEST(DrivesInThreads, ClosedDriveOpensAgainWhileACopyLingers) {
+  ScratchDir dir;
+  std::string image = dir.path("a.img");
+  std::ofstream(image) << std::string(368640, '\0');
+  EnvVar a("TESSEL_DRIVE_A", image);
+  uint32_t heads, cylinders, sectors;
+  int handle = DskOpen("A:", 0, 0, &heads, &cylinders, &sectors);
+  ASSERT_GE(handle, 0);
+  int gate[2];
+  ASSERT_EQ(pipe(gate), 0);
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {  // holds its copies of the parent's files until told to go
+    close(gate[1]);
+    char c;
+    _exit(read(gate[0], &c, 1) < 0 ? 1 : 0);
+  }
+  close(gate[0]);
+  EXPECT_EQ(DskClose(handle), 0);
+  int again = DskOpen("A:", 0, 0, &heads, &cylinders, &sectors);
+  EXPECT_GE(again, 0);
+  if (again >= 0) {
+    EXPECT_EQ(DskClose(again), 0);
+  }
+  close(gate[1]);
+  int status;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
 }  // namespace

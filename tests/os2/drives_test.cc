@@ -1,15 +1,30 @@
 // The drive list and drive usage, against scripted drives and against
 // directories and images mapped to drive letters.
+#include <errno.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/fs.h>
+#include <linux/loop.h>
+#include <sched.h>
 #include <stdlib.h>
+#include <sys/ioctl.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <regex>
 #include <string>
+#include <vector>
 
 #include "support/env_var.h"
+#include "support/run_program.h"
 #include "tests/os2/os2_fake.h"
 #include "tests/support/scratch_dir.h"
 #include "tessel.h"
@@ -18,6 +33,8 @@ namespace {
 
 using tessel_test::EnvVar;
 using tessel_test::Os2Table;
+using tessel_test::run_program;
+using tessel_test::RunOptions;
 using tessel_test::ScratchDir;
 
 struct ScriptedDrive {
@@ -239,6 +256,285 @@ TEST(DriveList, MapsDirectoriesAndImagesToDriveLetters) {
   EXPECT_EQ(get_fs_usage("A:", nullptr, &u), -1);  // no file system served on an image
   EXPECT_EQ(get_fs_usage("B:", nullptr, &u), -1);
   EXPECT_EQ(get_fs_usage("D:", nullptr, &u), -1);
+}
+
+// A system tool by absolute path, so that neither the runner's PATH nor the
+// environment given to the tool decides which one runs; empty when missing.
+std::string system_tool(const char* name) {
+  for (const char* dir : {"/usr/sbin/", "/sbin/", "/usr/bin/", "/bin/"}) {
+    std::string path = std::string(dir) + name;
+    if (access(path.c_str(), X_OK) == 0) return path;
+  }
+  return {};
+}
+
+// The label of the only drive of the list (D:, mapped to PLACE); "(none)"
+// or "(several)" when the list is not that one drive.
+std::string label_of_drive_d(const std::string& place) {
+  EnvVar c("TESSEL_DRIVE_C", "");
+  EnvVar d("TESSEL_DRIVE_D", place);
+  drive_entry* list = read_filesystem_list(0, 0);
+  if (list == nullptr) return "(none)";
+  std::string label = list->next == nullptr ? list->volume_label : "(several)";
+  free_list(list);
+  return label;
+}
+
+// A FAT image made by mkfs.fat, edited where its boot sector places things.
+class FatImage {
+ public:
+  explicit FatImage(std::string path) : path_(std::move(path)) {}
+  const std::string& path() const { return path_; }
+  uint32_t get(uint64_t offset, int bytes) const {
+    std::ifstream in(path_, std::ios::binary);
+    in.seekg(static_cast<std::streamoff>(offset));
+    unsigned char b[4] = {};
+    in.read(reinterpret_cast<char*>(b), bytes);
+    return b[0] | b[1] << 8 | b[2] << 16 | static_cast<uint32_t>(b[3]) << 24;
+  }
+  void put(uint64_t offset, const std::string& bytes) const {
+    std::fstream out(path_, std::ios::binary | std::ios::in | std::ios::out);
+    out.seekp(static_cast<std::streamoff>(offset));
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  }
+  void put32(uint64_t offset, uint32_t v) const {
+    put(offset, std::string{static_cast<char>(v), static_cast<char>(v >> 8),
+                            static_cast<char>(v >> 16), static_cast<char>(v >> 24)});
+  }
+  // Where the directory entry holding LABEL (padded to 11) with the volume
+  // attribute sits, found by looking rather than by the layout (in the first
+  // MiB, which holds the root directory of every image made here).
+  uint64_t entry_of(std::string label) const {
+    label.resize(11, ' ');
+    std::ifstream in(path_, std::ios::binary);
+    std::string all(1 << 20, '\0');
+    in.read(all.data(), static_cast<std::streamsize>(all.size()));
+    all.resize(static_cast<size_t>(in.gcount()));
+    for (size_t at = 512; at + 32 <= all.size(); at += 32)
+      if (all.compare(at, 11, label) == 0 && all[at + 11] == 0x08) return at;
+    ADD_FAILURE() << "no label entry " << label;
+    return 0;
+  }
+  // FAT32 layout from the boot sector's fields.
+  uint64_t sector_bytes() const { return get(0x0B, 2); }
+  uint64_t fat(int copy) const {
+    return (get(0x0E, 2) + uint64_t(copy) * get(0x24, 4)) * sector_bytes();
+  }
+  uint64_t cluster(uint32_t n) const {
+    return fat(get(0x10, 1)) + (n - 2) * get(0x0D, 1) * sector_bytes();
+  }
+
+ private:
+  std::string path_;
+};
+
+std::string spaces(std::string text) {
+  text.resize(11, ' ');
+  return text;
+}
+
+// Labels of drives mapped to FAT images. Expected values are fatlabel's
+// reading of the same image (dosfstools, a separate implementation), except
+// where noted: fatlabel reads the root directory's entry only.
+TEST(DriveList, ReportsTheLabelStoredInAFatImage) {
+  std::string mkfs = system_tool("mkfs.fat"), fatlabel = system_tool("fatlabel");
+  if (mkfs.empty() || fatlabel.empty())
+    GTEST_SKIP() << "mkfs.fat and fatlabel (dosfstools) are needed to make and read FAT images";
+  RunOptions plain;
+  plain.env = {"LC_ALL=C"};
+  struct Case {
+    const char* what;
+    std::vector<std::string> format;  // mkfs.fat options; the size in KiB last
+    std::function<void(const FatImage&)> edit;
+    const char* by_hand;  // expected, where fatlabel cannot say; null: ask fatlabel
+  } cases[] = {
+      {"FAT12 diskette", {"-F", "12", "-n", "FLOPPY12", "1440"}, nullptr, nullptr},
+      {"FAT16", {"-F", "16", "-n", "DISK16", "16384"}, nullptr, nullptr},
+      {"FAT32", {"-F", "32", "-s", "1", "-n", "BIG32", "40960"}, nullptr, nullptr},
+      {"formatted without a label: NO NAME", {"-F", "12", "1440"}, nullptr, nullptr},
+      {"FAT16 relabelled, the boot sector's copy stale",
+       {"-F", "16", "-n", "FIRST", "16384"},
+       [&](const FatImage& img) {
+         ASSERT_EQ(run_program({fatlabel, img.path(), "RELABELLED"}, plain).status, 0);
+         img.put(0x2B, spaces("STALE"));
+       },
+       nullptr},
+      {"FAT32 relabelled, the boot sector's copy stale",
+       {"-F", "32", "-s", "1", "-n", "FIRST", "40960"},
+       [&](const FatImage& img) {
+         ASSERT_EQ(run_program({fatlabel, img.path(), "LATER"}, plain).status, 0);
+         // In the boot sector and in its backup, which fatlabel compares.
+         img.put(0x47, spaces("STALE"));
+         img.put(img.get(0x32, 2) * img.sector_bytes() + 0x47, spaces("STALE"));
+       },
+       nullptr},
+      // The root's first cluster holds a long name's piece (volume bit set),
+      // a deleted label and deleted files; the label is in the second cluster.
+      {"FAT32 label in the root's second cluster",
+       {"-F", "32", "-s", "1", "-n", "BIG32", "40960"},
+       [](const FatImage& img) {
+         ASSERT_EQ(img.get(0x2C, 4), 2u);          // the root starts at cluster 2
+         ASSERT_EQ(img.get(img.fat(0) + 12, 4), 0u);  // cluster 3 is free
+         std::string first(std::string("A") + std::string(10, '\0') + '\x0F' +
+                           std::string(20, '\0'));
+         ASSERT_EQ(first.size(), 32u);
+         first += "\xE5" "LDLABEL   \x08" + std::string(20, '\0');
+         while (first.size() < img.sector_bytes())
+           first += "\xE5" "LDFILE TXT\x20" + std::string(20, '\0');
+         img.put(img.cluster(2), first);
+         img.put(img.cluster(3), spaces("CHAINED") + '\x08' + std::string(20, '\0'));
+         for (int copy = 0; copy < 2; ++copy) {
+           img.put32(img.fat(copy) + 8, 3);
+           img.put32(img.fat(copy) + 12, 0x0FFFFFFF);
+         }
+       },
+       nullptr},
+      // The label entry deleted: the boot sector's copy, as written by
+      // mkfs.fat -n (fatlabel reports no label here).
+      {"FAT16 without a label entry", {"-F", "16", "-n", "BOOTCOPY", "16384"},
+       [](const FatImage& img) { img.put(img.entry_of("BOOTCOPY"), "\xE5"); }, "BOOTCOPY"},
+      {"FAT32 without a label entry", {"-F", "32", "-s", "1", "-n", "BOOTCOPY32", "40960"},
+       [](const FatImage& img) { img.put(img.entry_of("BOOTCOPY32"), "\xE5"); }, "BOOTCOPY32"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    FatImage img(dir.path("fat.img"));
+    std::vector<std::string> argv = {mkfs};
+    argv.insert(argv.end(), c.format.begin(), c.format.end() - 1);
+    argv.insert(argv.end(), {"-C", img.path(), c.format.back()});
+    auto made = run_program(argv, plain);
+    ASSERT_EQ(made.status, 0) << made.err;
+    if (c.edit) c.edit(img);
+    std::string expected = c.by_hand != nullptr ? c.by_hand : "";
+    if (c.by_hand == nullptr) {
+      auto read = run_program({fatlabel, img.path()}, plain);
+      ASSERT_EQ(read.status, 0) << read.err;
+      ASSERT_LE(std::count(read.out.begin(), read.out.end(), '\n'), 1) << read.out;  // no warnings
+      expected = read.out.substr(0, read.out.find('\n'));
+    }
+    EXPECT_EQ(label_of_drive_d(img.path()), expected);
+  }
+}
+
+// The kernel's label request for a drive mapped to a directory, scripted:
+// asked of the directory itself; its answer cut to the 11 characters a label
+// holds; no answer, or an empty one, leaves it to the label links.
+struct ScriptedLabel {
+  int err;  // non-zero: the request fails so
+  std::string label;
+};
+ScriptedLabel label_script;
+ino_t label_dir_inode;
+int label_requests;
+
+int s_label_ioctl(int fd, unsigned long request, void* argument) {
+  EXPECT_EQ(request, static_cast<unsigned long>(FS_IOC_GETFSLABEL));
+  struct stat st;
+  EXPECT_EQ(fstat(fd, &st), 0);
+  EXPECT_EQ(st.st_ino, label_dir_inode);
+  ++label_requests;
+  if (label_script.err != 0) {
+    errno = label_script.err;
+    return -1;
+  }
+  memset(argument, 'x', FSLABEL_MAX);
+  memcpy(argument, label_script.label.c_str(), label_script.label.size() + 1);
+  return 0;
+}
+
+TEST(DriveList, AsksTheKernelForADirectorysLabel) {
+  ScratchDir dir;
+  struct stat st;
+  ASSERT_EQ(stat(dir.path().c_str(), &st), 0);
+  label_dir_inode = st.st_ino;
+  Os2Table table;
+  table->HostIoctl = s_label_ioctl;
+  // Without label links (a container, most mounts) the fallback finds nothing.
+  bool no_links = access("/dev/disk/by-label", F_OK) != 0;
+  struct Case {
+    ScriptedLabel script;
+    const char* expected;  // null: whatever the label links say
+  } cases[] = {
+      {{0, "SCRATCH"}, "SCRATCH"},
+      {{0, "A LABEL TOO LONG"}, "A LABEL TOO"},
+      {{0, ""}, no_links ? "" : nullptr},
+      {{ENOTTY, ""}, no_links ? "" : nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.script.label + " " + std::to_string(c.script.err));
+    label_script = c.script;
+    label_requests = 0;
+    std::string label = label_of_drive_d(dir.path());
+    EXPECT_EQ(label_requests, 1);
+    if (c.expected != nullptr) {
+      EXPECT_EQ(label, c.expected);
+    }
+  }
+}
+
+// A real file system with a label: an ext4 image made with mkfs.ext4 -L,
+// loop-mounted in a mount namespace of a child process.
+TEST(DriveList, ReportsTheLabelOfALoopMountedFileSystem) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs the superuser to mount a file system";
+  std::string mkfs = system_tool("mkfs.ext4");
+  if (mkfs.empty()) GTEST_SKIP() << "mkfs.ext4 (e2fsprogs) is not installed";
+  ScratchDir dir;
+  std::string image = dir.path("ext4.img"), point = dir.path("mnt");
+  { std::ofstream(image, std::ios::binary); }
+  std::filesystem::resize_file(image, 8 << 20);
+  ASSERT_EQ(mkdir(point.c_str(), 0755), 0);
+  RunOptions plain;
+  plain.env = {"LC_ALL=C"};
+  auto made = run_program({mkfs, "-q", "-F", "-L", "EXTLABEL", image}, plain);
+  ASSERT_EQ(made.status, 0) << made.err;
+
+  int report[2];
+  ASSERT_EQ(pipe(report), 0);
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    close(report[0]);
+    auto say = [&](const std::string& text) {
+      ssize_t n = write(report[1], text.data(), text.size());
+      _exit(n == static_cast<ssize_t>(text.size()) ? 0 : 1);
+    };
+    auto why = [](const char* step) {
+      return std::string("skip:") + step + ": " + strerror(errno);
+    };
+    if (unshare(CLONE_NEWNS) != 0) say(why("no mount namespace"));
+    if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+      say(why("mounts cannot be made private"));
+    int control = open("/dev/loop-control", O_RDWR | O_CLOEXEC);
+    if (control < 0) say(why("no loop devices"));
+    int n = ioctl(control, LOOP_CTL_GET_FREE);
+    if (n < 0) say(why("no free loop device"));
+    std::string device = "/dev/loop" + std::to_string(n);
+    int loop = open(device.c_str(), O_RDONLY | O_CLOEXEC);
+    int backing = open(image.c_str(), O_RDONLY | O_CLOEXEC);
+    if (loop < 0 || backing < 0) say(why("loop device cannot be opened"));
+    loop_config config = {};
+    config.fd = static_cast<uint32_t>(backing);
+    config.info.lo_flags = LO_FLAGS_AUTOCLEAR | LO_FLAGS_READ_ONLY;
+    if (ioctl(loop, LOOP_CONFIGURE, &config) != 0) say(why("loop device cannot be set up"));
+    bool mounted = mount(device.c_str(), point.c_str(), "ext4", MS_RDONLY, nullptr) == 0;
+    int mount_errno = errno;
+    close(loop);  // the mount holds the device; leaving the namespace frees it
+    close(backing);
+    errno = mount_errno;
+    if (!mounted) say(why("ext4 cannot be mounted"));
+    say("label:" + label_of_drive_d(point));
+  }
+  close(report[1]);
+  std::string out;
+  char buffer[256];
+  for (ssize_t n; (n = read(report[0], buffer, sizeof buffer)) > 0;) out.append(buffer, n);
+  close(report[0]);
+  int status;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  if (out.rfind("skip:", 0) == 0) GTEST_SKIP() << out.substr(5);
+  EXPECT_EQ(out, "label:EXTLABEL");
 }
 
 }  // namespace

@@ -125,8 +125,13 @@ class FailNth {
     if (fail(Os2Call::DosMapCase, "DosMapCase")) return state().code;
     return real().DosMapCase(l, c, b);
   }
-  static constexpr Os2Calls kTable = {Open,      Close,  IOCtl,     Phys,    Attach,
-                                      FSInfo,    QueryPath, SetPath, Enum, MapCase};
+  // The host's own request is passed on unrecorded: it is not one of the
+  // old platform's calls.
+  static int HostIoctl(int fd, unsigned long request, void* argument) {
+    return real().HostIoctl(fd, request, argument);
+  }
+  static constexpr Os2Calls kTable = {Open,   Close,     IOCtl,   Phys, Attach,  FSInfo,
+                                      QueryPath, SetPath, Enum, MapCase, HostIoctl};
   const Os2Calls* old_;
 };
 

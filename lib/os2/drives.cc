@@ -96,8 +96,8 @@ extern "C" TESSEL_API int get_fs_usage(const char* path, const char*, struct vol
     return -1;
   // Wide enough that no count the platform can report overflows; a result
   // that does not fit 32 bits saturates.
-  unsigned __int128 unit =
-      uint64_t{os2_get16(info, OS2_FSA_BYTES_PER_SECTOR)} * os2_get32(info, OS2_FSA_SECTORS_PER_UNIT);
+  unsigned __int128 unit = uint64_t{os2_get16(info, OS2_FSA_BYTES_PER_SECTOR)} *
+                           os2_get32(info, OS2_FSA_SECTORS_PER_UNIT);
   auto blocks = [unit](uint32_t units) {
     unsigned __int128 n = unit * units >> 9;
     return n > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(n);

@@ -130,7 +130,7 @@ struct Os2Calls {
 
 const Os2Calls& os2();                            // what library code calls through
 const Os2Calls* os2_install(const Os2Calls* t);   // tests only; returns the old table
-const Os2Calls& os2_linux_calls();                // the Linux table, for wrapping                // the Linux table, for wrapping
+const Os2Calls& os2_linux_calls();                // the Linux table, for wrapping
 
 // The old platform's packets are packed little-endian byte layouts; these read
 // and write their fields at the offsets the packets define.

@@ -28,28 +28,28 @@ bool copy_path(const char* path, char (&area)[kPathArea]) {
 // Turn COUNT delivered DENA2 entries into a GEA2LIST naming the same
 // attributes; its cbList ends with the last rounded entry.
 void build_name_list(const unsigned char* names, uint32_t count, unsigned char* list) {
-  size_t in = 0, out = 4;
+  size_t in = 0, out = OS2_EA_LIST_FIRST;
   for (uint32_t i = 0; i < count; ++i) {
-    if (in + 9 > kListCapacity) break;
-    uint8_t name_len = names[in + 5];
-    if (in + 8 + name_len + 1 > kListCapacity) break;
-    size_t rounded = 4 + 4 * ((name_len + 5) / 4);
+    if (in + OS2_FEA2_NAME + 1 > kListCapacity) break;
+    uint8_t name_len = names[in + OS2_FEA2_NAME_LENGTH];
+    if (in + OS2_FEA2_NAME + name_len + 1 > kListCapacity) break;
+    size_t rounded = 4 + 4 * ((name_len + 5) / 4);  // GEA2: 5 bytes, the name, its NUL
     if (out + rounded > kListArea) break;
     bool last = i + 1 == count;
-    os2_put32(list, out, last ? 0 : static_cast<uint32_t>(rounded));
-    list[out + 4] = name_len;
-    memcpy(list + out + 5, names + in + 8, name_len);
-    list[out + 5 + name_len] = '\0';
+    os2_put32(list, out + OS2_GEA2_NEXT, last ? 0 : static_cast<uint32_t>(rounded));
+    list[out + OS2_GEA2_NAME_LENGTH] = name_len;
+    memcpy(list + out + OS2_GEA2_NAME, names + in + OS2_FEA2_NAME, name_len);
+    list[out + OS2_GEA2_NAME + name_len] = '\0';
     out += rounded;
-    uint32_t next = os2_get32(names, in);
+    uint32_t next = os2_get32(names, in + OS2_FEA2_NEXT);
     if (last || next == 0) {
       // A list that ends before COUNT entries ends the request list too.
-      if (!last) os2_put32(list, out - rounded, 0);
+      if (!last) os2_put32(list, out - rounded + OS2_GEA2_NEXT, 0);
       break;
     }
     in += next;
   }
-  os2_put32(list, 0, static_cast<uint32_t>(out));
+  os2_put32(list, OS2_EA_LIST_LENGTH, static_cast<uint32_t>(out));
 }
 
 }  // namespace
@@ -62,15 +62,17 @@ extern "C" TESSEL_API void GetEAs(const char* path, void** block, uint32_t* leng
   alignas(4) unsigned char attributes[kListArea];
   alignas(4) unsigned char names[kListArea];
   uint32_t count = 0xFFFFFFFF;  // as many as fit
-  if (os2().DosEnumAttribute(1, area, 1, attributes, kListCapacity, &count, 1) != 0 ||
+  if (os2().DosEnumAttribute(OS2_ENUMEA_REFTYPE_PATH, area, 1, attributes, kListCapacity, &count,
+                             OS2_ENUMEA_LEVEL_NO_VALUE) != 0 ||
       count == 0)
     return;
   build_name_list(attributes, count, names);
   // The enumeration area, its names taken out, receives the attributes.
-  os2_put32(attributes, 0, kListCapacity);
+  os2_put32(attributes, OS2_EA_LIST_LENGTH, kListCapacity);
   Os2Eaop2 request = {names, attributes, 0};
-  if (os2().DosQueryPathInfo(area, 3, &request, sizeof request) != 0) return;
-  uint32_t used = os2_get32(attributes, 0);
+  if (os2().DosQueryPathInfo(area, OS2_FIL_QUERYEASFROMLIST, &request, sizeof request) != 0)
+    return;
+  uint32_t used = os2_get32(attributes, OS2_EA_LIST_LENGTH);
   if (used > kListCapacity) return;  // more than the system was offered
   void* copy = host().malloc(used);
   if (copy == nullptr) return;
@@ -84,7 +86,7 @@ extern "C" TESSEL_API void SetEAs(const char* path, const void* block) {
   char area[kPathArea];
   if (!copy_path(path, area)) return;
   Os2Eaop2 request = {nullptr, const_cast<void*>(block), 0};
-  os2().DosSetPathInfo(area, 2, &request, sizeof request, 0);
+  os2().DosSetPathInfo(area, OS2_FIL_SET_EAS, &request, sizeof request, 0);
 }
 
 extern "C" TESSEL_API void CopyEAs(const char* from, const char* to) {

@@ -6,32 +6,30 @@
 
 namespace {
 
-constexpr uint32_t kFileStatusLength = 24;  // FILESTATUS3
-constexpr size_t kAttrOffset = 20;
-
 // The letter view; every call overwrites it.
 char view[4];
 
 }  // namespace
 
 extern "C" TESSEL_API uint32_t getfmode(const char* path) {
-  unsigned char status[kFileStatusLength];
-  if (os2().DosQueryPathInfo(path, 1, status, sizeof status) != 0) return 0xFFFFFFFF;
-  return os2_get32(status, kAttrOffset);
+  unsigned char status[OS2_FS3_LENGTH];
+  if (os2().DosQueryPathInfo(path, OS2_FIL_STANDARD, status, sizeof status) != 0)
+    return 0xFFFFFFFF;
+  return os2_get32(status, OS2_FS3_ATTRIBUTES);
 }
 
 extern "C" TESSEL_API int setfmode(const char* path, uint32_t mode) {
-  unsigned char status[kFileStatusLength];
-  if (os2().DosQueryPathInfo(path, 1, status, sizeof status) != 0) return -1;
+  unsigned char status[OS2_FS3_LENGTH];
+  if (os2().DosQueryPathInfo(path, OS2_FIL_STANDARD, status, sizeof status) != 0) return -1;
   // Dates and sizes go back as they were read; the word goes unmasked.
-  os2_put32(status, kAttrOffset, mode);
-  return os2().DosSetPathInfo(path, 1, status, sizeof status, 0) == 0 ? 0 : -1;
+  os2_put32(status, OS2_FS3_ATTRIBUTES, mode);
+  return os2().DosSetPathInfo(path, OS2_FIL_STANDARD, status, sizeof status, 0) == 0 ? 0 : -1;
 }
 
 extern "C" TESSEL_API char* modestring(uint32_t mode) {
-  view[0] = (mode & 0x20) ? 'a' : '-';
-  view[1] = (mode & 0x02) ? 'h' : '-';
-  view[2] = (mode & 0x04) ? 's' : '-';
+  view[0] = (mode & OS2_FILE_ARCHIVED) ? 'a' : '-';
+  view[1] = (mode & OS2_FILE_HIDDEN) ? 'h' : '-';
+  view[2] = (mode & OS2_FILE_SYSTEM) ? 's' : '-';
   view[3] = '\0';
   return view;
 }

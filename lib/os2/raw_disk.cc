@@ -11,10 +11,10 @@
 
 namespace {
 
-constexpr int kPhysicalMarker = 0x1000;  // set on handles of physical disks
+constexpr int kPhysicalMarker = OS2_PHYSICAL_HANDLE_MARKER;
 constexpr uint32_t kSector = 512;
 constexpr unsigned kTrackTable = 64;     // entries of a TRACKLAYOUT
-constexpr uint32_t kLayoutLength = 9 + kTrackTable * 4;
+constexpr uint32_t kLayoutLength = OS2_TL_TABLE + kTrackTable * OS2_TL_ENTRY;
 
 bool logical_name(const char* name) {
   return name != nullptr && isalpha(static_cast<unsigned char>(name[0])) && name[1] == ':' &&
@@ -30,7 +30,7 @@ bool physical_name(const char* name) {
 // is cleared before the handle reaches the system.
 uint32_t disk_ioctl(int handle, uint32_t function, void* parm, uint32_t parm_len, void* data,
                     uint32_t data_len) {
-  uint32_t category = (handle & kPhysicalMarker) ? 9 : 8;
+  uint32_t category = (handle & kPhysicalMarker) ? OS2_IOCTL_PHYSICALDISK : OS2_IOCTL_DISK;
   uint32_t parm_io = parm_len, data_io = data_len;
   return os2().DosDevIOCtl(static_cast<uint32_t>(handle & ~kPhysicalMarker), category, function,
                            parm, parm_len, &parm_io, data, data_len, &data_io);
@@ -40,7 +40,7 @@ uint32_t release_handle(int handle) {
   if (handle & kPhysicalMarker) {
     unsigned char parm[2];
     os2_put16(parm, 0, static_cast<uint16_t>(handle & ~kPhysicalMarker));
-    return os2().DosPhysicalDisk(3, nullptr, 0, parm, sizeof parm);
+    return os2().DosPhysicalDisk(OS2_INFO_FREEIOCTLHANDLE, nullptr, 0, parm, sizeof parm);
   }
   return os2().DosClose(static_cast<uint32_t>(handle));
 }
@@ -48,13 +48,14 @@ uint32_t release_handle(int handle) {
 void fill_track_layout(unsigned char* layout, unsigned head, unsigned cylinder,
                        unsigned first_sector, unsigned count) {
   memset(layout, 0, kLayoutLength);
-  os2_put16(layout, 1, static_cast<uint16_t>(head));
-  os2_put16(layout, 3, static_cast<uint16_t>(cylinder));
-  os2_put16(layout, 5, 0);
-  os2_put16(layout, 7, static_cast<uint16_t>(count));
+  os2_put16(layout, OS2_TL_HEAD, static_cast<uint16_t>(head));
+  os2_put16(layout, OS2_TL_CYLINDER, static_cast<uint16_t>(cylinder));
+  os2_put16(layout, OS2_TL_FIRST_SECTOR, 0);
+  os2_put16(layout, OS2_TL_SECTORS, static_cast<uint16_t>(count));
   for (unsigned i = 0; i < count; ++i) {
-    os2_put16(layout, 9 + 4 * i, static_cast<uint16_t>(first_sector + i));
-    os2_put16(layout, 11 + 4 * i, kSector);
+    size_t entry = OS2_TL_TABLE + OS2_TL_ENTRY * i;
+    os2_put16(layout, entry + OS2_TL_ENTRY_NUMBER, static_cast<uint16_t>(first_sector + i));
+    os2_put16(layout, entry + OS2_TL_ENTRY_SIZE, kSector);
   }
 }
 
@@ -73,7 +74,7 @@ bool probe_sector(int handle) {
   unsigned char layout[kLayoutLength];
   unsigned char data[1024];
   fill_track_layout(layout, 0, 0, 15, 1);
-  return disk_ioctl(handle, 0x64, layout, kLayoutLength, data, sizeof data) == 0;
+  return disk_ioctl(handle, OS2_DSK_READTRACK, layout, kLayoutLength, data, sizeof data) == 0;
 }
 
 struct disk_slot {
@@ -124,7 +125,7 @@ int walk(int fd, unsigned char* buffer, unsigned length, uint32_t function) {
       slot->position += uint64_t{n} * kSector;
     }
   }
-  if (function == 0x44 && done < wanted) errno = ENOSPC;
+  if (function == OS2_DSK_WRITETRACK && done < wanted) errno = ENOSPC;
   return static_cast<int>(done * kSector);
 }
 
@@ -135,34 +136,39 @@ extern "C" TESSEL_API int DskOpen(const char* name, int query_command, int lock,
   int handle;
   if (logical_name(name)) {
     uint32_t h = 0, action = 0;
-    // DASD + fail on error + deny read-write + read-write access.
-    if (os2().DosOpen(name, &h, &action, 0, 0, 1, 0xA012, nullptr) != 0) return -1;
+    constexpr uint32_t kMode = OS2_OPEN_FLAGS_DASD | OS2_OPEN_FLAGS_FAIL_ON_ERROR |
+                               OS2_OPEN_SHARE_DENYREADWRITE | OS2_OPEN_ACCESS_READWRITE;
+    if (os2().DosOpen(name, &h, &action, 0, 0, OS2_OPEN_ACTION_OPEN_IF_EXISTS, kMode, nullptr) !=
+        0)
+      return -1;
     handle = static_cast<int>(h);
   } else if (physical_name(name)) {
     unsigned char data[2];
     char parm[3] = {name[1], ':', '\0'};
-    if (os2().DosPhysicalDisk(2, data, sizeof data, parm, sizeof parm) != 0) return -1;
+    if (os2().DosPhysicalDisk(OS2_INFO_GETIOCTLHANDLE, data, sizeof data, parm, sizeof parm) != 0)
+      return -1;
     handle = os2_get16(data, 0) | kPhysicalMarker;
   } else {
     return -1;
   }
   unsigned char command = static_cast<unsigned char>(query_command);
-  unsigned char geometry[36];
+  unsigned char geometry[OS2_BPB_LENGTH];
   bool physical = handle & kPhysicalMarker;
-  if (disk_ioctl(handle, 0x63, &command, 1, geometry, physical ? 16 : 36) != 0) {
+  if (disk_ioctl(handle, OS2_DSK_GETDEVICEPARAMS, &command, 1, geometry,
+                 physical ? OS2_DPB_LENGTH : OS2_BPB_LENGTH) != 0) {
     release_handle(handle);
     return -1;
   }
   if (physical) {
-    *sectors_per_track = os2_get16(geometry, 6);
-    *cylinders = os2_get16(geometry, 2);
-    *heads = os2_get16(geometry, 4);
+    *sectors_per_track = os2_get16(geometry, OS2_DPB_SECTORS_PER_TRACK);
+    *cylinders = os2_get16(geometry, OS2_DPB_CYLINDERS);
+    *heads = os2_get16(geometry, OS2_DPB_HEADS);
   } else {
-    *sectors_per_track = os2_get16(geometry, 13);
-    *cylinders = os2_get16(geometry, 31);
-    *heads = os2_get16(geometry, 15);
+    *sectors_per_track = os2_get16(geometry, OS2_BPB_SECTORS_PER_TRACK);
+    *cylinders = os2_get16(geometry, OS2_BPB_CYLINDERS);
+    *heads = os2_get16(geometry, OS2_BPB_HEADS);
   }
-  if (lock && disk_ioctl(handle, 0x00, &command, 1, nullptr, 0) != 0) {
+  if (lock && disk_ioctl(handle, OS2_DSK_LOCKDRIVE, &command, 1, nullptr, 0) != 0) {
     release_handle(handle);
     return -1;
   }
@@ -177,19 +183,21 @@ extern "C" TESSEL_API int DskOpen(const char* name, int query_command, int lock,
 
 extern "C" TESSEL_API int DskClose(int handle) {
   unsigned char zero = 0;
-  disk_ioctl(handle, 0x01, &zero, 1, nullptr, 0);  // even if never locked
+  disk_ioctl(handle, OS2_DSK_UNLOCKDRIVE, &zero, 1, nullptr, 0);  // even if never locked
   return static_cast<int>(release_handle(handle));
 }
 
 extern "C" TESSEL_API int DskRead(int handle, unsigned head, unsigned cylinder,
                                   unsigned first_sector, unsigned count, void* buffer) {
-  return static_cast<int>(transfer(handle, 0x64, head, cylinder, first_sector, count, buffer));
+  return static_cast<int>(
+      transfer(handle, OS2_DSK_READTRACK, head, cylinder, first_sector, count, buffer));
 }
 
 extern "C" TESSEL_API int DskWrite(int handle, unsigned head, unsigned cylinder,
                                    unsigned first_sector, unsigned count, const void* buffer) {
   return static_cast<int>(
-      transfer(handle, 0x44, head, cylinder, first_sector, count, const_cast<void*>(buffer)));
+      transfer(handle, OS2_DSK_WRITETRACK, head, cylinder, first_sector, count,
+               const_cast<void*>(buffer)));
 }
 
 extern "C" TESSEL_API int dsk_isdev(const char* name) {
@@ -220,11 +228,12 @@ extern "C" TESSEL_API int dsk_close(int fd) {
 }
 
 extern "C" TESSEL_API int dsk_read(int fd, void* buffer, unsigned length) {
-  return walk(fd, static_cast<unsigned char*>(buffer), length, 0x64);
+  return walk(fd, static_cast<unsigned char*>(buffer), length, OS2_DSK_READTRACK);
 }
 
 extern "C" TESSEL_API int dsk_write(int fd, const void* buffer, unsigned length) {
-  return walk(fd, static_cast<unsigned char*>(const_cast<void*>(buffer)), length, 0x44);
+  return walk(fd, static_cast<unsigned char*>(const_cast<void*>(buffer)), length,
+              OS2_DSK_WRITETRACK);
 }
 
 extern "C" TESSEL_API int64_t dsk_lseek(int fd, int64_t offset, int whence) {

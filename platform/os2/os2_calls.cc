@@ -11,26 +11,27 @@ namespace {
 
 // The old platform's calls answer through their return codes only and never
 // touch the C library's errno; the Linux calls beneath them do, so each one
-// gives the caller's errno back.
-template <auto Call>
-struct KeepErrno;
-template <typename... Args, uint32_t (*Call)(Args...)>
-struct KeepErrno<Call> {
-  static uint32_t call(Args... args) {
-    int saved = errno;
-    uint32_t rc = Call(args...);
-    errno = saved;
-    return rc;
+// gives the caller's errno back. The Linux requests beneath them (kind
+// passes) report through errno and keep it.
+#define OS2_LINUX_CALL(returns, name, parameters, arguments, forwards_to, kind, handles,        \
+                       transcript)                                                               \
+  returns linux_##name parameters {                                                              \
+    if constexpr (Os2CallKind::kind == Os2CallKind::answers) {                                   \
+      int saved = errno;                                                                         \
+      returns rc = forwards_to arguments;                                                        \
+      errno = saved;                                                                             \
+      return rc;                                                                                 \
+    } else {                                                                                     \
+      return forwards_to arguments;                                                              \
+    }                                                                                            \
   }
-};
+OS2_CALLS(OS2_LINUX_CALL)
+#undef OS2_LINUX_CALL
 
-const Os2Calls kLinuxCalls = {
-    KeepErrno<os2l_DosOpen>::call,          KeepErrno<os2l_DosClose>::call,
-    KeepErrno<os2l_DosDevIOCtl>::call,      KeepErrno<os2l_DosPhysicalDisk>::call,
-    KeepErrno<os2l_DosQueryFSAttach>::call, KeepErrno<os2l_DosQueryFSInfo>::call,
-    KeepErrno<os2l_DosQueryPathInfo>::call, KeepErrno<os2l_DosSetPathInfo>::call,
-    KeepErrno<os2l_DosEnumAttribute>::call, KeepErrno<os2l_DosMapCase>::call,
-    os2l_HostIoctl,
+constexpr Os2Calls kLinuxCalls = {
+#define OS2_LINUX_ENTRY(returns, name, ...) .name = linux_##name,
+    OS2_CALLS(OS2_LINUX_ENTRY)
+#undef OS2_LINUX_ENTRY
 };
 const Os2Calls* current = &kLinuxCalls;
 

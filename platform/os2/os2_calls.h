@@ -1,12 +1,16 @@
 // platform/os2/os2_calls.h -- the old platform's kernel and national-language
 // calls that lib/os2 makes, in one table of function pointers. The Linux
 // table serves them over files, directories, user xattrs, disk images and
-// iconv; a test installs a table of its own to script what Linux cannot
-// produce or to fail any call.
+// iconv. The calls are named once, in OS2_CALLS, from which the table, its
+// Linux defaults and the test double (tests/support/host_double.h) are
+// generated; a test replaces entries to script what Linux cannot produce, or
+// has the double fail any call.
 #pragma once
 
 #include <stdint.h>
 #include <string.h>
+
+#include "platform/os2/os2_constants.h"
 
 // Return codes of the old platform (0 is success).
 enum : uint32_t {
@@ -61,28 +65,67 @@ struct Os2Eaop2 {
   uint32_t error;    // oError
 };
 
+// X(returns, name, (parameters), (arguments), forwards_to, kind, handles, (transcript))
+//   forwards_to the Linux implementation (platform/os2) the Linux table calls.
+//   kind        answers  returns the old platform's code (0: success) and
+//                        leaves errno as it was; the test double fails it
+//                        with a chosen code;
+//               passes   a Linux request beneath the calls above (-1 with
+//                        errno, like the C library's); the double passes it
+//                        on unrecorded.
+//   handles     how many handles a successful call opens (1) or releases
+//               (-1), as the double counts them; an expression of the
+//               arguments where the function decides.
+//   transcript  printf arguments for the double's line after the call's name.
+#define OS2_CALLS(X)                                                                              \
+  X(uint32_t, DosOpen,                                                                            \
+    (const char* name, uint32_t* handle, uint32_t* action, uint32_t size, uint32_t attribute,     \
+     uint32_t open_flag, uint32_t open_mode, void* eas),                                          \
+    (name, handle, action, size, attribute, open_flag, open_mode, eas), os2l_DosOpen, answers, 1, \
+    ("%s %#x", name, open_mode))                                                                  \
+  X(uint32_t, DosClose, (uint32_t handle), (handle), os2l_DosClose, answers, -1, ("%u", handle))  \
+  X(uint32_t, DosDevIOCtl,                                                                        \
+    (uint32_t handle, uint32_t category, uint32_t function, void* parm, uint32_t parm_max,        \
+     uint32_t* parm_len, void* data, uint32_t data_max, uint32_t* data_len),                      \
+    (handle, category, function, parm, parm_max, parm_len, data, data_max, data_len),             \
+    os2l_DosDevIOCtl, answers, 0, ("%u %u %#x", handle, category, function))                     \
+  X(uint32_t, DosPhysicalDisk,                                                                    \
+    (uint32_t function, void* data, uint32_t data_len, void* parm, uint32_t parm_len),            \
+    (function, data, data_len, parm, parm_len), os2l_DosPhysicalDisk, answers,                    \
+    (function == OS2_INFO_GETIOCTLHANDLE) - (function == OS2_INFO_FREEIOCTLHANDLE),               \
+    ("%u", function))                                                                             \
+  X(uint32_t, DosQueryFSAttach,                                                                   \
+    (const char* device, uint32_t ordinal, uint32_t level, void* buffer, uint32_t* length),       \
+    (device, ordinal, level, buffer, length), os2l_DosQueryFSAttach, answers, 0,                  \
+    ("%s %u", device, level))                                                                     \
+  X(uint32_t, DosQueryFSInfo, (uint32_t drive, uint32_t level, void* buffer, uint32_t length),    \
+    (drive, level, buffer, length), os2l_DosQueryFSInfo, answers, 0, ("%u %u", drive, level))     \
+  X(uint32_t, DosQueryPathInfo, (const char* path, uint32_t level, void* info, uint32_t length),  \
+    (path, level, info, length), os2l_DosQueryPathInfo, answers, 0, ("%s %u", path, level))       \
+  X(uint32_t, DosSetPathInfo,                                                                     \
+    (const char* path, uint32_t level, void* info, uint32_t length, uint32_t options),            \
+    (path, level, info, length, options), os2l_DosSetPathInfo, answers, 0,                        \
+    ("%s %u", path, level))                                                                       \
+  X(uint32_t, DosEnumAttribute,                                                                   \
+    (uint32_t ref_type, const void* file_ref, uint32_t entry, void* buffer, uint32_t length,      \
+     uint32_t* count, uint32_t level),                                                            \
+    (ref_type, file_ref, entry, buffer, length, count, level), os2l_DosEnumAttribute, answers, 0, \
+    ("%s %u", ref_type == OS2_ENUMEA_REFTYPE_PATH ? static_cast<const char*>(file_ref) : "-",     \
+     entry))                                                                                      \
+  X(uint32_t, DosMapCase, (uint32_t length, const Os2CountryCode* country, char* buffer),         \
+    (length, country, buffer), os2l_DosMapCase, answers, 0, ("%u", length))                       \
+  /* Not the old platform's: the Linux device request beneath the calls above */                  \
+  /* whose answers a test cannot arrange on this machine (a mounted file */                       \
+  /* system's label). */                                                                          \
+  X(int, HostIoctl, (int fd, unsigned long request, void* argument), (fd, request, argument),     \
+    os2l_HostIoctl, passes, 0, ("%d %#lx", fd, request))
+
+enum class Os2CallKind { answers, passes };
+
 struct Os2Calls {
-  uint32_t (*DosOpen)(const char* name, uint32_t* handle, uint32_t* action, uint32_t size,
-                      uint32_t attribute, uint32_t open_flag, uint32_t open_mode, void* eas);
-  uint32_t (*DosClose)(uint32_t handle);
-  uint32_t (*DosDevIOCtl)(uint32_t handle, uint32_t category, uint32_t function, void* parm,
-                          uint32_t parm_max, uint32_t* parm_len, void* data, uint32_t data_max,
-                          uint32_t* data_len);
-  uint32_t (*DosPhysicalDisk)(uint32_t function, void* data, uint32_t data_len, void* parm,
-                              uint32_t parm_len);
-  uint32_t (*DosQueryFSAttach)(const char* device, uint32_t ordinal, uint32_t level,
-                               void* buffer, uint32_t* length);
-  uint32_t (*DosQueryFSInfo)(uint32_t drive, uint32_t level, void* buffer, uint32_t length);
-  uint32_t (*DosQueryPathInfo)(const char* path, uint32_t level, void* info, uint32_t length);
-  uint32_t (*DosSetPathInfo)(const char* path, uint32_t level, void* info, uint32_t length,
-                             uint32_t options);
-  uint32_t (*DosEnumAttribute)(uint32_t ref_type, const void* file_ref, uint32_t entry,
-                               void* buffer, uint32_t length, uint32_t* count, uint32_t level);
-  uint32_t (*DosMapCase)(uint32_t length, const Os2CountryCode* country, char* buffer);
-  // Not the old platform's: the Linux device request beneath the calls above
-  // whose answers a test cannot arrange on this machine (a mounted file
-  // system's label). Returns 0, or -1 with errno set, like ioctl(2).
-  int (*HostIoctl)(int fd, unsigned long request, void* argument);
+#define OS2_CALL_MEMBER(returns, name, parameters, ...) returns(*name) parameters;
+  OS2_CALLS(OS2_CALL_MEMBER)
+#undef OS2_CALL_MEMBER
 };
 
 const Os2Calls& os2();                            // what library code calls through

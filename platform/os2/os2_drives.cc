@@ -127,6 +127,7 @@ struct Handle {
 // The table is the whole process's, as the old kernel's was: taking and
 // giving back a handle is guarded, so threads never share one by accident.
 constexpr int kHandles = 64;
+static_assert(kHandles < OS2_PHYSICAL_HANDLE_MARKER);
 Handle handles[kHandles];
 std::mutex handles_guard;
 
@@ -184,38 +185,42 @@ uint32_t image_geometry(Handle* h, const char* kind_var) {
 
 // The BIOSPARAMETERBLOCK (36 bytes) of geometry G.
 void fill_bpb(unsigned char* bpb, const Geometry& g, bool removable) {
-  memset(bpb, 0, 36);
+  memset(bpb, 0, OS2_BPB_LENGTH);
   uint64_t sectors = capacity(g) / kSector;
-  os2_put16(bpb, 0, kSector);                     // usBytesPerSector
-  bpb[2] = 1;                                     // bSectorsPerCluster
-  os2_put16(bpb, 3, 1);                           // usReservedSectors
-  bpb[5] = 2;                                     // cFATs
-  os2_put16(bpb, 8, sectors < 65536 ? static_cast<uint16_t>(sectors) : 0);  // cSectors
-  bpb[10] = g.diskette ? 0xF0 : 0xF8;             // bMedia
-  os2_put16(bpb, 13, static_cast<uint16_t>(g.sectors));
-  os2_put16(bpb, 15, static_cast<uint16_t>(g.heads));
-  os2_put32(bpb, 21, static_cast<uint32_t>(std::min<uint64_t>(sectors, UINT32_MAX)));
-  os2_put16(bpb, 31, static_cast<uint16_t>(g.cylinders));
-  bpb[33] = g.device_type;
-  os2_put16(bpb, 34, removable ? 2 : 1);          // changeline, or fixed
+  os2_put16(bpb, OS2_BPB_BYTES_PER_SECTOR, kSector);
+  bpb[OS2_BPB_SECTORS_PER_CLUSTER] = 1;
+  os2_put16(bpb, OS2_BPB_RESERVED_SECTORS, 1);
+  bpb[OS2_BPB_FATS] = 2;
+  os2_put16(bpb, OS2_BPB_SECTORS, sectors < 65536 ? static_cast<uint16_t>(sectors) : 0);
+  bpb[OS2_BPB_MEDIA] = g.diskette ? 0xF0 : 0xF8;
+  os2_put16(bpb, OS2_BPB_SECTORS_PER_TRACK, static_cast<uint16_t>(g.sectors));
+  os2_put16(bpb, OS2_BPB_HEADS, static_cast<uint16_t>(g.heads));
+  os2_put32(bpb, OS2_BPB_LARGE_SECTORS,
+            static_cast<uint32_t>(std::min<uint64_t>(sectors, UINT32_MAX)));
+  os2_put16(bpb, OS2_BPB_CYLINDERS, static_cast<uint16_t>(g.cylinders));
+  bpb[OS2_BPB_DEVICE_TYPE] = g.device_type;
+  os2_put16(bpb, OS2_BPB_DEVICE_ATTRIBUTES, removable ? 2 : 1);  // changeline, or fixed
 }
 
 // Read or write the sectors a TRACKLAYOUT names, addressed by the media's
 // geometry; a sector outside it is not found, as on the old platform.
 uint32_t transfer_track(Handle* h, bool write, const unsigned char* layout, uint32_t parm_max,
                         unsigned char* data, uint32_t data_max) {
-  if (layout == nullptr || parm_max < 9) return OS2_ERROR_INVALID_PARAMETER;
-  uint32_t head = os2_get16(layout, 1), cylinder = os2_get16(layout, 3);
-  uint32_t first = os2_get16(layout, 5), count = os2_get16(layout, 7);
-  if (9 + (uint64_t{first} + count) * 4 > parm_max || uint64_t{count} * kSector > data_max ||
+  if (layout == nullptr || parm_max < OS2_TL_TABLE) return OS2_ERROR_INVALID_PARAMETER;
+  uint32_t head = os2_get16(layout, OS2_TL_HEAD), cylinder = os2_get16(layout, OS2_TL_CYLINDER);
+  uint32_t first = os2_get16(layout, OS2_TL_FIRST_SECTOR);
+  uint32_t count = os2_get16(layout, OS2_TL_SECTORS);
+  if (OS2_TL_TABLE + (uint64_t{first} + count) * OS2_TL_ENTRY > parm_max ||
+      uint64_t{count} * kSector > data_max ||
       (count > 0 && data == nullptr))
     return OS2_ERROR_INVALID_PARAMETER;
   if (write && !h->writable) return OS2_ERROR_WRITE_PROTECT;
   const Geometry& g = h->media;
   for (uint32_t i = 0; i < count; ++i) {
-    size_t entry = 9 + size_t{first + i} * 4;
-    uint32_t sector = os2_get16(layout, entry);
-    if (os2_get16(layout, entry + 2) != kSector) return OS2_ERROR_INVALID_PARAMETER;
+    size_t entry = OS2_TL_TABLE + size_t{first + i} * OS2_TL_ENTRY;
+    uint32_t sector = os2_get16(layout, entry + OS2_TL_ENTRY_NUMBER);
+    if (os2_get16(layout, entry + OS2_TL_ENTRY_SIZE) != kSector)
+      return OS2_ERROR_INVALID_PARAMETER;
     if (head >= g.heads || cylinder >= g.cylinders || sector < 1 || sector > g.sectors)
       return OS2_ERROR_SECTOR_NOT_FOUND;
     off_t at = static_cast<off_t>(((uint64_t{cylinder} * g.heads + head) * g.sectors + sector - 1) *
@@ -401,7 +406,7 @@ uint32_t mounted_drive(uint32_t n, Place* place) {
 uint32_t os2l_DosOpen(const char* name, uint32_t* handle, uint32_t* action, uint32_t,
                       uint32_t, uint32_t, uint32_t open_mode, void*) {
   // Only whole-drive opens are served; the library opens nothing else.
-  if (!(open_mode & 0x8000) || handle == nullptr) return OS2_ERROR_INVALID_PARAMETER;
+  if (!(open_mode & OS2_OPEN_FLAGS_DASD) || handle == nullptr) return OS2_ERROR_INVALID_PARAMETER;
   char letter = drive_letter(name);
   if (letter == 0) return OS2_ERROR_INVALID_DRIVE;
   Place place = drive_place(letter);
@@ -415,8 +420,8 @@ uint32_t os2l_DosOpen(const char* name, uint32_t* handle, uint32_t* action, uint
     struct stat st;
     h.removable = fstat(h.fd, &st) == 0 && block_device_removable(st.st_dev);
   } else {
-    uint32_t access = open_mode & 7;
-    h.writable = access != 0;
+    uint32_t access = open_mode & OS2_OPEN_ACCESS_MASK;
+    h.writable = access != OS2_OPEN_ACCESS_READONLY;
     h.fd = open(place.path.c_str(), (h.writable ? O_RDWR : O_RDONLY) | O_CLOEXEC);
     // An image the user may only read is write-protected media: it opens,
     // and writes to it fail.
@@ -427,7 +432,7 @@ uint32_t os2l_DosOpen(const char* name, uint32_t* handle, uint32_t* action, uint
     if (h.fd < 0) return os2_from_errno(errno);
     // Deny-read-write holds the image exclusively; any other sharing mode
     // shares it with others that share.
-    bool exclusive = (open_mode & 0x70) == 0x10;
+    bool exclusive = (open_mode & OS2_OPEN_SHARE_MASK) == OS2_OPEN_SHARE_DENYREADWRITE;
     h.shared_lock = !exclusive;
     if (flock(h.fd, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {
       close(h.fd);
@@ -441,7 +446,7 @@ uint32_t os2l_DosOpen(const char* name, uint32_t* handle, uint32_t* action, uint
   }
   uint32_t rc = take_handle(h, handle);
   if (rc != OS2_NO_ERROR) close_image(h.fd);
-  else if (action != nullptr) *action = 1;  // FILE_EXISTED
+  else if (action != nullptr) *action = OS2_FILE_EXISTED;
   return rc;
 }
 
@@ -457,40 +462,42 @@ uint32_t os2l_DosDevIOCtl(uint32_t handle, uint32_t category, uint32_t function,
                           uint32_t* data_len) {
   Handle* h = lookup(handle);
   if (h == nullptr) return OS2_ERROR_INVALID_HANDLE;
-  if (category != (h->physical ? 9u : 8u)) return OS2_ERROR_INVALID_CATEGORY;
+  if (category != (h->physical ? OS2_IOCTL_PHYSICALDISK : OS2_IOCTL_DISK))
+    return OS2_ERROR_INVALID_CATEGORY;
   auto* bytes = static_cast<unsigned char*>(data);
   auto* packet = static_cast<unsigned char*>(parm);
   switch (function) {
-    case 0x00:
-    case 0x01:
-      return lock_handle(h, function == 0x00);
-    case 0x20:  // DSK_BLOCKREMOVABLE
+    case OS2_DSK_LOCKDRIVE:
+    case OS2_DSK_UNLOCKDRIVE:
+      return lock_handle(h, function == OS2_DSK_LOCKDRIVE);
+    case OS2_DSK_BLOCKREMOVABLE:
       if (h->physical) break;
       if (bytes == nullptr || data_max < 1) return OS2_ERROR_INVALID_PARAMETER;
       bytes[0] = h->removable ? 0 : 1;
       if (data_len != nullptr) *data_len = 1;
       return OS2_NO_ERROR;
-    case 0x63: {
+    case OS2_DSK_GETDEVICEPARAMS: {
       if (h->directory) return OS2_ERROR_NOT_SUPPORTED;
-      if (packet == nullptr || parm_max < 1 || packet[0] > 1) return OS2_ERROR_INVALID_PARAMETER;
-      const Geometry& g = packet[0] == 0 ? h->drive : h->media;
-      uint32_t need = h->physical ? 16 : 36;
+      if (packet == nullptr || parm_max < 1 || packet[0] > OS2_BUILD_BPB_FROM_MEDIUM)
+        return OS2_ERROR_INVALID_PARAMETER;
+      const Geometry& g = packet[0] == OS2_BUILD_BPB_FROM_DRIVE ? h->drive : h->media;
+      uint32_t need = h->physical ? OS2_DPB_LENGTH : OS2_BPB_LENGTH;
       if (bytes == nullptr || data_max < need) return OS2_ERROR_INVALID_PARAMETER;
       if (h->physical) {
-        memset(bytes, 0, 16);
-        os2_put16(bytes, 2, static_cast<uint16_t>(g.cylinders));
-        os2_put16(bytes, 4, static_cast<uint16_t>(g.heads));
-        os2_put16(bytes, 6, static_cast<uint16_t>(g.sectors));
+        memset(bytes, 0, OS2_DPB_LENGTH);
+        os2_put16(bytes, OS2_DPB_CYLINDERS, static_cast<uint16_t>(g.cylinders));
+        os2_put16(bytes, OS2_DPB_HEADS, static_cast<uint16_t>(g.heads));
+        os2_put16(bytes, OS2_DPB_SECTORS_PER_TRACK, static_cast<uint16_t>(g.sectors));
       } else {
         fill_bpb(bytes, g, h->removable);
       }
       if (data_len != nullptr) *data_len = need;
       return OS2_NO_ERROR;
     }
-    case 0x64:
-    case 0x44:
+    case OS2_DSK_READTRACK:
+    case OS2_DSK_WRITETRACK:
       if (h->directory) return OS2_ERROR_NOT_SUPPORTED;
-      return transfer_track(h, function == 0x44, packet, parm_max, bytes, data_max);
+      return transfer_track(h, function == OS2_DSK_WRITETRACK, packet, parm_max, bytes, data_max);
   }
   return OS2_ERROR_INVALID_FUNCTION;
 }
@@ -498,7 +505,7 @@ uint32_t os2l_DosDevIOCtl(uint32_t handle, uint32_t category, uint32_t function,
 uint32_t os2l_DosPhysicalDisk(uint32_t function, void* data, uint32_t data_len, void* parm,
                               uint32_t parm_len) {
   switch (function) {
-    case 1: {  // INFO_COUNT_PARTITIONABLE_DISKS
+    case OS2_INFO_COUNT_PARTITIONABLE_DISKS: {
       if (data == nullptr || data_len < 2) return OS2_ERROR_INVALID_PARAMETER;
       uint16_t n = 0;
       for (char d = '1'; d <= '9'; ++d) {
@@ -509,7 +516,7 @@ uint32_t os2l_DosPhysicalDisk(uint32_t function, void* data, uint32_t data_len, 
       os2_put16(data, 0, n);
       return OS2_NO_ERROR;
     }
-    case 2: {  // INFO_GETIOCTLHANDLE
+    case OS2_INFO_GETIOCTLHANDLE: {
       auto* name = static_cast<const char*>(parm);
       if (name == nullptr || parm_len < 3 || data == nullptr || data_len < 2 ||
           name[0] < '1' || name[0] > '9' || name[1] != ':' || name[2] != '\0')
@@ -543,7 +550,7 @@ uint32_t os2l_DosPhysicalDisk(uint32_t function, void* data, uint32_t data_len, 
       os2_put16(data, 0, static_cast<uint16_t>(number));
       return OS2_NO_ERROR;
     }
-    case 3: {  // INFO_FREEIOCTLHANDLE
+    case OS2_INFO_FREEIOCTLHANDLE: {
       if (parm == nullptr || parm_len < 2) return OS2_ERROR_INVALID_PARAMETER;
       Handle* h = lookup(os2_get16(parm, 0));
       if (h == nullptr || !h->physical) return OS2_ERROR_INVALID_HANDLE;
@@ -556,7 +563,7 @@ uint32_t os2l_DosPhysicalDisk(uint32_t function, void* data, uint32_t data_len, 
 
 uint32_t os2l_DosQueryFSAttach(const char* device, uint32_t, uint32_t level, void* buffer,
                                uint32_t* length) {
-  if (level != 1) return OS2_ERROR_INVALID_LEVEL;
+  if (level != OS2_FSAIL_QUERYNAME) return OS2_ERROR_INVALID_LEVEL;
   char letter = drive_letter(device);
   if (letter == 0) return OS2_ERROR_INVALID_DRIVE;
   Place place;
@@ -566,18 +573,18 @@ uint32_t os2l_DosQueryFSAttach(const char* device, uint32_t, uint32_t level, voi
   std::string driver = info.type;
   for (char& c : driver) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
   if (driver.size() > 255) driver.resize(255);
-  uint32_t need = 8 + 3 + static_cast<uint32_t>(driver.size()) + 1;
+  uint32_t need = OS2_FSQ_NAME + 3 + static_cast<uint32_t>(driver.size()) + 1;
   if (length == nullptr || buffer == nullptr) return OS2_ERROR_INVALID_PARAMETER;
   if (*length < need) return OS2_ERROR_BUFFER_OVERFLOW;
   auto* out = static_cast<char*>(buffer);
-  os2_put16(out, 0, remote_type(info.type) ? 4 : 3);  // FSAT_REMOTEDRV : FSAT_LOCALDRV
-  os2_put16(out, 2, 2);
-  os2_put16(out, 4, static_cast<uint16_t>(driver.size()));
-  os2_put16(out, 6, 0);
-  out[8] = letter;
-  out[9] = ':';
-  out[10] = '\0';
-  memcpy(out + 11, driver.c_str(), driver.size() + 1);
+  os2_put16(out, OS2_FSQ_TYPE, remote_type(info.type) ? OS2_FSAT_REMOTEDRV : OS2_FSAT_LOCALDRV);
+  os2_put16(out, OS2_FSQ_NAME_LENGTH, 2);
+  os2_put16(out, OS2_FSQ_DRIVER_LENGTH, static_cast<uint16_t>(driver.size()));
+  os2_put16(out, OS2_FSQ_DATA_LENGTH, 0);
+  out[OS2_FSQ_NAME] = letter;
+  out[OS2_FSQ_NAME + 1] = ':';
+  out[OS2_FSQ_NAME + 2] = '\0';
+  memcpy(out + OS2_FSQ_NAME + 3, driver.c_str(), driver.size() + 1);
   *length = need;
   return OS2_NO_ERROR;
 }
@@ -586,11 +593,11 @@ uint32_t os2l_DosQueryFSInfo(uint32_t drive, uint32_t level, void* buffer, uint3
   Place place;
   uint32_t rc = mounted_drive(drive, &place);
   // No file system is served on an image, but the label stored in it is.
-  if (rc == OS2_ERROR_NOT_DOS_DISK && level == 2) rc = OS2_NO_ERROR;
+  if (rc == OS2_ERROR_NOT_DOS_DISK && level == OS2_FSIL_VOLSER) rc = OS2_NO_ERROR;
   if (rc != OS2_NO_ERROR) return rc;
   if (buffer == nullptr) return OS2_ERROR_INVALID_PARAMETER;
-  if (level == 1) {  // FSIL_ALLOC
-    if (length < 18) return OS2_ERROR_BUFFER_OVERFLOW;
+  if (level == OS2_FSIL_ALLOC) {
+    if (length < OS2_FSA_LENGTH) return OS2_ERROR_BUFFER_OVERFLOW;
     struct statvfs vfs;
     if (statvfs(place.path.c_str(), &vfs) != 0) return os2_from_errno(errno);
     uint64_t unit = vfs.f_frsize != 0 ? vfs.f_frsize : vfs.f_bsize;
@@ -600,22 +607,24 @@ uint32_t os2l_DosQueryFSInfo(uint32_t drive, uint32_t level, void* buffer, uint3
     } else {
       bytes_per_sector = static_cast<uint32_t>(std::min<uint64_t>(unit, 65535));
     }
-    os2_put32(buffer, 0, 0);
-    os2_put32(buffer, 4, sectors_per_unit);
-    os2_put32(buffer, 8, static_cast<uint32_t>(std::min<uint64_t>(vfs.f_blocks, UINT32_MAX)));
-    os2_put32(buffer, 12, static_cast<uint32_t>(std::min<uint64_t>(vfs.f_bavail, UINT32_MAX)));
-    os2_put16(buffer, 16, static_cast<uint16_t>(bytes_per_sector));
+    os2_put32(buffer, OS2_FSA_FILE_SYSTEM, 0);
+    os2_put32(buffer, OS2_FSA_SECTORS_PER_UNIT, sectors_per_unit);
+    os2_put32(buffer, OS2_FSA_UNITS,
+              static_cast<uint32_t>(std::min<uint64_t>(vfs.f_blocks, UINT32_MAX)));
+    os2_put32(buffer, OS2_FSA_UNITS_AVAILABLE,
+              static_cast<uint32_t>(std::min<uint64_t>(vfs.f_bavail, UINT32_MAX)));
+    os2_put16(buffer, OS2_FSA_BYTES_PER_SECTOR, static_cast<uint16_t>(bytes_per_sector));
     return OS2_NO_ERROR;
   }
-  if (level == 2) {  // FSIL_VOLSER
+  if (level == OS2_FSIL_VOLSER) {
     std::string label = drive_label(place);
     if (label.empty()) return OS2_ERROR_NO_VOLUME_LABEL;
     if (label.size() > 11) label.resize(11);
-    if (length < 5 + label.size() + 1) return OS2_ERROR_BUFFER_OVERFLOW;
-    os2_put32(buffer, 0, 0);
+    if (length < OS2_FSI_LABEL + label.size() + 1) return OS2_ERROR_BUFFER_OVERFLOW;
+    os2_put32(buffer, OS2_FSI_SERIAL, 0);
     auto* out = static_cast<char*>(buffer);
-    out[4] = static_cast<char>(label.size());
-    memcpy(out + 5, label.c_str(), label.size() + 1);
+    out[OS2_FSI_LABEL_LENGTH] = static_cast<char>(label.size());
+    memcpy(out + OS2_FSI_LABEL, label.c_str(), label.size() + 1);
     return OS2_NO_ERROR;
   }
   return OS2_ERROR_INVALID_LEVEL;

@@ -7,24 +7,10 @@
 
 #include "platform/os2/os2_calls.h"
 
-uint32_t os2l_DosOpen(const char* name, uint32_t* handle, uint32_t* action, uint32_t size,
-                      uint32_t attribute, uint32_t open_flag, uint32_t open_mode, void* eas);
-uint32_t os2l_DosClose(uint32_t handle);
-uint32_t os2l_DosDevIOCtl(uint32_t handle, uint32_t category, uint32_t function, void* parm,
-                          uint32_t parm_max, uint32_t* parm_len, void* data, uint32_t data_max,
-                          uint32_t* data_len);
-uint32_t os2l_DosPhysicalDisk(uint32_t function, void* data, uint32_t data_len, void* parm,
-                              uint32_t parm_len);
-uint32_t os2l_DosQueryFSAttach(const char* device, uint32_t ordinal, uint32_t level,
-                               void* buffer, uint32_t* length);
-uint32_t os2l_DosQueryFSInfo(uint32_t drive, uint32_t level, void* buffer, uint32_t length);
-uint32_t os2l_DosQueryPathInfo(const char* path, uint32_t level, void* info, uint32_t length);
-uint32_t os2l_DosSetPathInfo(const char* path, uint32_t level, void* info, uint32_t length,
-                             uint32_t options);
-uint32_t os2l_DosEnumAttribute(uint32_t ref_type, const void* file_ref, uint32_t entry,
-                               void* buffer, uint32_t length, uint32_t* count, uint32_t level);
-uint32_t os2l_DosMapCase(uint32_t length, const Os2CountryCode* country, char* buffer);
-int os2l_HostIoctl(int fd, unsigned long request, void* argument);
+#define OS2_LINUX_DECLARATION(returns, name, parameters, arguments, forwards_to, ...)         \
+  returns forwards_to parameters;
+OS2_CALLS(OS2_LINUX_DECLARATION)
+#undef OS2_LINUX_DECLARATION
 
 // Fills LENGTH bytes of a disk image at OFFSET; false when it cannot.
 using Os2ImageReader = std::function<bool(uint64_t offset, void* buffer, size_t length)>;

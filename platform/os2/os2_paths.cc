@@ -21,7 +21,7 @@ namespace {
 // Hidden, system and archived live in this xattr as the text "0xNN";
 // read-only and directory always come from the file itself.
 constexpr char kDosAttrib[] = "user.DOSATTRIB";
-constexpr uint32_t kKeptBits = 0x02 | 0x04 | 0x20;
+constexpr uint32_t kKeptBits = OS2_FILE_HIDDEN | OS2_FILE_SYSTEM | OS2_FILE_ARCHIVED;
 constexpr char kUserPrefix[] = "user.";
 constexpr size_t kUserPrefixLen = sizeof kUserPrefix - 1;
 
@@ -57,7 +57,7 @@ time_t decode_time(uint16_t date, uint16_t clock) {
 }
 
 uint32_t query_standard(const char* path, unsigned char* info, uint32_t length) {
-  if (length < 24) return OS2_ERROR_BUFFER_OVERFLOW;
+  if (length < OS2_FS3_LENGTH) return OS2_ERROR_BUFFER_OVERFLOW;
   struct statx sx;
   if (statx(AT_FDCWD, path, 0, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0)
     return os2_from_errno(errno);
@@ -67,16 +67,16 @@ uint32_t query_standard(const char* path, unsigned char* info, uint32_t length) 
   for (int i = 0; i < 3; ++i) {
     uint16_t date, clock;
     encode_time(times[i], &date, &clock);
-    os2_put16(info, 4 * i, date);
-    os2_put16(info, 4 * i + 2, clock);
+    os2_put16(info, OS2_FS3_DATE + 4 * i, date);
+    os2_put16(info, OS2_FS3_DATE + 4 * i + 2, clock);
   }
   auto clamp = [](uint64_t v) { return static_cast<uint32_t>(std::min<uint64_t>(v, UINT32_MAX)); };
-  os2_put32(info, 12, clamp(sx.stx_size));
-  os2_put32(info, 16, clamp(sx.stx_blocks * 512));
+  os2_put32(info, OS2_FS3_SIZE, clamp(sx.stx_size));
+  os2_put32(info, OS2_FS3_ALLOCATED, clamp(sx.stx_blocks * 512));
   uint32_t attr = kept_bits(path);
-  if (S_ISDIR(sx.stx_mode)) attr |= 0x10;
-  if (!(sx.stx_mode & S_IWUSR)) attr |= 0x01;
-  os2_put32(info, 20, attr);
+  if (S_ISDIR(sx.stx_mode)) attr |= OS2_FILE_DIRECTORY;
+  if (!(sx.stx_mode & S_IWUSR)) attr |= OS2_FILE_READONLY;
+  os2_put32(info, OS2_FS3_ATTRIBUTES, attr);
   return OS2_NO_ERROR;
 }
 
@@ -91,16 +91,20 @@ bool time_changed(uint16_t date, uint16_t clock, time_t now_set, struct timespec
 }
 
 uint32_t set_standard(const char* path, const unsigned char* info, uint32_t length) {
-  if (length < 24) return OS2_ERROR_INVALID_PARAMETER;
+  if (length < OS2_FS3_LENGTH) return OS2_ERROR_INVALID_PARAMETER;
   struct stat st;
   if (stat(path, &st) != 0) return os2_from_errno(errno);
   struct timespec times[2] = {{0, UTIME_OMIT}, {0, UTIME_OMIT}};
-  bool access = time_changed(os2_get16(info, 4), os2_get16(info, 6), st.st_atime, &times[0]);
-  bool write = time_changed(os2_get16(info, 8), os2_get16(info, 10), st.st_mtime, &times[1]);
+  constexpr size_t kAccessed = OS2_FS3_DATE + 4, kWritten = OS2_FS3_DATE + 8;
+  bool access =
+      time_changed(os2_get16(info, kAccessed), os2_get16(info, kAccessed + 2), st.st_atime,
+                   &times[0]);
+  bool write = time_changed(os2_get16(info, kWritten), os2_get16(info, kWritten + 2),
+                            st.st_mtime, &times[1]);
   if ((access || write) && utimensat(AT_FDCWD, path, times, 0) != 0) return os2_from_errno(errno);
 
-  uint32_t attr = os2_get32(info, 20);
-  bool read_only = attr & 0x01;
+  uint32_t attr = os2_get32(info, OS2_FS3_ATTRIBUTES);
+  bool read_only = attr & OS2_FILE_READONLY;
   uint32_t kept = attr & kKeptBits;
   bool kept_changes = kept != kept_bits(path);
   mode_t mode = st.st_mode & 07777;
@@ -152,36 +156,38 @@ uint32_t query_eas_from_list(const char* path, void* info, uint32_t length) {
   if (gea == nullptr || fea == nullptr) return OS2_ERROR_INVALID_PARAMETER;
   struct stat st;
   if (stat(path, &st) != 0) return os2_from_errno(errno);
-  uint32_t gea_len = os2_get32(gea, 0), capacity = os2_get32(fea, 0);
-  size_t in = 4, out = 4, last = 0;
+  uint32_t gea_len = os2_get32(gea, OS2_EA_LIST_LENGTH);
+  uint32_t capacity = os2_get32(fea, OS2_EA_LIST_LENGTH);
+  size_t in = OS2_EA_LIST_FIRST, out = OS2_EA_LIST_FIRST, last = 0;
   bool any = false;
-  while (in + 5 < gea_len) {
-    uint32_t next = os2_get32(gea, in);
-    uint8_t name_len = gea[in + 4];
-    if (in + 5 + name_len + 1 > gea_len) return OS2_ERROR_EA_LIST_INCONSISTENT;
-    std::string name(reinterpret_cast<const char*>(gea + in + 5), name_len);
+  while (in + OS2_GEA2_NAME < gea_len) {
+    uint32_t next = os2_get32(gea, in + OS2_GEA2_NEXT);
+    uint8_t name_len = gea[in + OS2_GEA2_NAME_LENGTH];
+    if (in + OS2_GEA2_NAME + name_len + 1 > gea_len) return OS2_ERROR_EA_LIST_INCONSISTENT;
+    std::string name(reinterpret_cast<const char*>(gea + in + OS2_GEA2_NAME), name_len);
     std::vector<char> value;
     int err = 0;
     if (name != "DOSATTRIB" && !read_value(path, xattr_name(name.c_str()), &value, &err) &&
         err != ENODATA && err != ENOTSUP)
       return os2_from_errno(err);
     if (value.size() > 65535) return OS2_ERROR_EAS_DIDNT_FIT;
-    size_t entry = 8 + name_len + 1 + value.size();
+    size_t entry = OS2_FEA2_NAME + name_len + 1 + value.size();
     if (out + entry > capacity) return OS2_ERROR_BUFFER_OVERFLOW;
-    if (any) os2_put32(fea, last, static_cast<uint32_t>(out - last));
-    os2_put32(fea, out, 0);
-    fea[out + 4] = 0;
-    fea[out + 5] = name_len;
-    os2_put16(fea, out + 6, static_cast<uint16_t>(value.size()));
-    memcpy(fea + out + 8, name.c_str(), name_len + 1);
-    if (!value.empty()) memcpy(fea + out + 9 + name_len, value.data(), value.size());
+    if (any) os2_put32(fea, last + OS2_FEA2_NEXT, static_cast<uint32_t>(out - last));
+    os2_put32(fea, out + OS2_FEA2_NEXT, 0);
+    fea[out + OS2_FEA2_FLAGS] = 0;
+    fea[out + OS2_FEA2_NAME_LENGTH] = name_len;
+    os2_put16(fea, out + OS2_FEA2_VALUE_LENGTH, static_cast<uint16_t>(value.size()));
+    memcpy(fea + out + OS2_FEA2_NAME, name.c_str(), name_len + 1);
+    if (!value.empty())
+      memcpy(fea + out + OS2_FEA2_NAME + 1 + name_len, value.data(), value.size());
     last = out;
     any = true;
     out = std::min<size_t>(round4(out + entry), capacity);
     if (next == 0) break;
     in += next;
   }
-  os2_put32(fea, 0, static_cast<uint32_t>(any ? out : 4));
+  os2_put32(fea, OS2_EA_LIST_LENGTH, static_cast<uint32_t>(any ? out : OS2_EA_LIST_FIRST));
   return OS2_NO_ERROR;
 }
 
@@ -198,18 +204,18 @@ uint32_t set_eas(const char* path, void* info, uint32_t length) {
     size_t size;
   };
   std::vector<Entry> entries;
-  uint32_t total = os2_get32(fea, 0);
-  for (size_t at = 4; at < total;) {
-    if (at + 8 > total) return OS2_ERROR_EA_LIST_INCONSISTENT;
-    uint32_t next = os2_get32(fea, at);
-    uint8_t name_len = fea[at + 5];
-    uint16_t value_len = os2_get16(fea, at + 6);
-    size_t end = at + 8 + name_len + 1 + value_len;
-    const char* name = reinterpret_cast<const char*>(fea + at + 8);
+  uint32_t total = os2_get32(fea, OS2_EA_LIST_LENGTH);
+  for (size_t at = OS2_EA_LIST_FIRST; at < total;) {
+    if (at + OS2_FEA2_NAME > total) return OS2_ERROR_EA_LIST_INCONSISTENT;
+    uint32_t next = os2_get32(fea, at + OS2_FEA2_NEXT);
+    uint8_t name_len = fea[at + OS2_FEA2_NAME_LENGTH];
+    uint16_t value_len = os2_get16(fea, at + OS2_FEA2_VALUE_LENGTH);
+    size_t end = at + OS2_FEA2_NAME + name_len + 1 + value_len;
+    const char* name = reinterpret_cast<const char*>(fea + at + OS2_FEA2_NAME);
     if (end > total || name[name_len] != '\0' || strlen(name) != name_len)
       return OS2_ERROR_EA_LIST_INCONSISTENT;
     if (name_len == 0 || strcmp(name, "DOSATTRIB") == 0) return OS2_ERROR_INVALID_EA_NAME;
-    entries.push_back({xattr_name(name), fea + at + 9 + name_len, value_len});
+    entries.push_back({xattr_name(name), fea + at + OS2_FEA2_NAME + 1 + name_len, value_len});
     if (next == 0) break;
     if (next < end - at) return OS2_ERROR_EA_LIST_INCONSISTENT;
     at += next;
@@ -228,9 +234,9 @@ uint32_t set_eas(const char* path, void* info, uint32_t length) {
 uint32_t os2l_DosQueryPathInfo(const char* path, uint32_t level, void* info, uint32_t length) {
   if (path == nullptr || info == nullptr) return OS2_ERROR_INVALID_PARAMETER;
   switch (level) {
-    case 1:  // FIL_STANDARD
+    case OS2_FIL_STANDARD:
       return query_standard(path, static_cast<unsigned char*>(info), length);
-    case 3:  // FIL_QUERYEASFROMLIST
+    case OS2_FIL_QUERYEASFROMLIST:
       return query_eas_from_list(path, info, length);
   }
   return OS2_ERROR_INVALID_LEVEL;
@@ -240,9 +246,9 @@ uint32_t os2l_DosSetPathInfo(const char* path, uint32_t level, void* info, uint3
                              uint32_t) {
   if (path == nullptr || info == nullptr) return OS2_ERROR_INVALID_PARAMETER;
   switch (level) {
-    case 1:  // FIL_STANDARD
+    case OS2_FIL_STANDARD:
       return set_standard(path, static_cast<const unsigned char*>(info), length);
-    case 2:  // the attributes of an FEA2LIST
+    case OS2_FIL_SET_EAS:
       return set_eas(path, info, length);
   }
   return OS2_ERROR_INVALID_LEVEL;
@@ -250,11 +256,11 @@ uint32_t os2l_DosSetPathInfo(const char* path, uint32_t level, void* info, uint3
 
 uint32_t os2l_DosEnumAttribute(uint32_t ref_type, const void* file_ref, uint32_t entry,
                                void* buffer, uint32_t length, uint32_t* count, uint32_t level) {
-  // Only paths (reference type 1) and names with sizes (level 1) are served.
-  if (ref_type != 1 || file_ref == nullptr || buffer == nullptr || count == nullptr ||
-      entry == 0)
+  // Only paths and names with sizes are served.
+  if (ref_type != OS2_ENUMEA_REFTYPE_PATH || file_ref == nullptr || buffer == nullptr ||
+      count == nullptr || entry == 0)
     return OS2_ERROR_INVALID_PARAMETER;
-  if (level != 1) return OS2_ERROR_INVALID_LEVEL;
+  if (level != OS2_ENUMEA_LEVEL_NO_VALUE) return OS2_ERROR_INVALID_LEVEL;
   auto* path = static_cast<const char*>(file_ref);
   std::vector<char> list;
   for (;;) {
@@ -282,15 +288,16 @@ uint32_t os2l_DosEnumAttribute(uint32_t ref_type, const void* file_ref, uint32_t
   size_t at = 0, last = 0;
   for (size_t i = entry - 1; i < names.size() && delivered < wanted; ++i) {
     const std::string& name = names[i];
-    size_t size = 8 + name.size() + 1;
+    size_t size = OS2_FEA2_NAME + name.size() + 1;
     if (at + size > length) break;
     ssize_t value = getxattr(path, xattr_name(name.c_str()).c_str(), nullptr, 0);
-    if (delivered > 0) os2_put32(out, last, static_cast<uint32_t>(at - last));
-    os2_put32(out, at, 0);
-    out[at + 4] = 0;
-    out[at + 5] = static_cast<unsigned char>(name.size());
-    os2_put16(out, at + 6, static_cast<uint16_t>(std::clamp<ssize_t>(value, 0, 65535)));
-    memcpy(out + at + 8, name.c_str(), name.size() + 1);
+    if (delivered > 0) os2_put32(out, last + OS2_FEA2_NEXT, static_cast<uint32_t>(at - last));
+    os2_put32(out, at + OS2_FEA2_NEXT, 0);
+    out[at + OS2_FEA2_FLAGS] = 0;
+    out[at + OS2_FEA2_NAME_LENGTH] = static_cast<unsigned char>(name.size());
+    os2_put16(out, at + OS2_FEA2_VALUE_LENGTH,
+              static_cast<uint16_t>(std::clamp<ssize_t>(value, 0, 65535)));
+    memcpy(out + at + OS2_FEA2_NAME, name.c_str(), name.size() + 1);
     last = at;
     at = round4(at + size);
     ++delivered;

@@ -11,8 +11,3 @@ void plat_expand_response_files(int* argc, char*** argv);
 // Replace an argument holding wildcards by the names matching it. The shell
 // has already expanded wildcards here: the vector is left as given.
 void plat_expand_wildcards(int* argc, char*** argv);
-
-// Tests only, and defined by the host double in tests/support: make
-// runs_under_os2 answer VALUE in the table in force. New tests script that
-// call through the double itself.
-void plat_set_runs_under_os2(bool value);

@@ -4,12 +4,12 @@
 #include <map>
 
 #include "lib/os2/os2_internal.h"
-#include "tests/os2/os2_fake.h"
+#include "tests/support/host_double.h"
 #include "tessel.h"
 
 namespace {
 
-using tessel_test::Os2Table;
+using tessel_test::HostDouble;
 
 // The raising the scripted platform applies besides a-z, and its call count.
 using Raise = std::map<unsigned char, unsigned char>;
@@ -35,13 +35,13 @@ class CaseTables {
   explicit CaseTables(Raise raise) {
     national = std::move(raise);
     map_calls = 0;
-    table_->DosMapCase = scripted_map_case;
+    host_.os2().DosMapCase = scripted_map_case;
     os2_reset_case_tables();
   }
   ~CaseTables() { os2_reset_case_tables(); }
 
  private:
-  Os2Table table_;
+  HostDouble host_;
 };
 
 TEST(CaseMapping, WithoutNationalLettersIsPlainAsciiAndSharpS) {

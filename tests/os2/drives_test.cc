@@ -15,24 +15,26 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
-#include "support/env_var.h"
-#include "support/run_program.h"
-#include "tests/os2/os2_fake.h"
+#include "tests/support/env_var.h"
+#include "tests/support/host_double.h"
+#include "tests/support/run_program.h"
 #include "tests/support/scratch_dir.h"
 #include "tessel.h"
 
 namespace {
 
 using tessel_test::EnvVar;
-using tessel_test::Os2Table;
+using tessel_test::HostDouble;
 using tessel_test::run_program;
 using tessel_test::RunOptions;
 using tessel_test::ScratchDir;
@@ -124,15 +126,15 @@ class ScriptedMachine {
     drives = std::move(script);
     opened.clear();
     open_handles = 0;
-    table_->DosOpen = s_open;
-    table_->DosClose = s_close;
-    table_->DosDevIOCtl = s_ioctl;
-    table_->DosQueryFSAttach = s_attach;
-    table_->DosQueryFSInfo = s_fsinfo;
+    host_.os2().DosOpen = s_open;
+    host_.os2().DosClose = s_close;
+    host_.os2().DosDevIOCtl = s_ioctl;
+    host_.os2().DosQueryFSAttach = s_attach;
+    host_.os2().DosQueryFSInfo = s_fsinfo;
   }
 
  private:
-  Os2Table table_;
+  HostDouble host_;
 };
 
 void free_list(drive_entry* list) {
@@ -448,8 +450,8 @@ TEST(DriveList, AsksTheKernelForADirectorysLabel) {
   struct stat st;
   ASSERT_EQ(stat(dir.path().c_str(), &st), 0);
   label_dir_inode = st.st_ino;
-  Os2Table table;
-  table->HostIoctl = s_label_ioctl;
+  HostDouble host;
+  host.os2().HostIoctl = s_label_ioctl;
   // Without label links (a container, most mounts) the fallback finds nothing.
   bool no_links = access("/dev/disk/by-label", F_OK) != 0;
   struct Case {
@@ -535,6 +537,66 @@ TEST(DriveList, ReportsTheLabelOfALoopMountedFileSystem) {
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
   if (out.rfind("skip:", 0) == 0) GTEST_SKIP() << out.substr(5);
   EXPECT_EQ(out, "label:EXTLABEL");
+}
+
+// Drives opened from four threads at once: the platform's handles are shared
+// by the whole process, and no thread may take or release another's.
+TEST(DrivesInThreads, EachThreadKeepsItsOwnHandles) {
+  ScratchDir dir;
+  std::string images[4] = {dir.path("a.img"), dir.path("b.img"), dir.path("c.img"),
+                           dir.path("d.img")};
+  for (const std::string& image : images) std::ofstream(image) << std::string(368640, '\0');
+  EnvVar a("TESSEL_DRIVE_A", images[0]);
+  EnvVar b("TESSEL_DRIVE_B", images[1]);
+  EnvVar c("TESSEL_DRIVE_C", images[2]);
+  EnvVar d("TESSEL_DRIVE_D", images[3]);
+  std::atomic<int> failures{0};
+  auto work = [&](const char* name) {
+    for (int i = 0; i < 30000; ++i) {
+      uint32_t heads, cylinders, sectors;
+      int handle = DskOpen(name, 0, 0, &heads, &cylinders, &sectors);
+      if (handle < 0 || cylinders != 40 || DskClose(handle) != 0) ++failures;
+    }
+  };
+  std::thread others[3] = {std::thread(work, "B:"), std::thread(work, "C:"),
+                          std::thread(work, "D:")};
+  work("A:");
+  for (std::thread& t : others) t.join();
+  EXPECT_EQ(failures.load(), 0);
+}
+
+// A drive closed while a copy of its open image lingers elsewhere (here a
+// child forked while the drive was open and not yet gone; in the test above,
+// now and then another process reading /proc/PID/fd) is free again at once:
+// closing does not wait for the last copy to let go of the image's lock.
+TEST(DrivesInThreads, ClosedDriveOpensAgainWhileACopyLingers) {
+  ScratchDir dir;
+  std::string image = dir.path("a.img");
+  std::ofstream(image) << std::string(368640, '\0');
+  EnvVar a("TESSEL_DRIVE_A", image);
+  uint32_t heads, cylinders, sectors;
+  int handle = DskOpen("A:", 0, 0, &heads, &cylinders, &sectors);
+  ASSERT_GE(handle, 0);
+  int gate[2];
+  ASSERT_EQ(pipe(gate), 0);
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {  // holds its copies of the parent's files until told to go
+    close(gate[1]);
+    char c;
+    _exit(read(gate[0], &c, 1) < 0 ? 1 : 0);
+  }
+  close(gate[0]);
+  EXPECT_EQ(DskClose(handle), 0);
+  int again = DskOpen("A:", 0, 0, &heads, &cylinders, &sectors);
+  EXPECT_GE(again, 0);
+  if (again >= 0) {
+    EXPECT_EQ(DskClose(again), 0);
+  }
+  close(gate[1]);
+  int status;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
 }  // namespace

@@ -9,16 +9,14 @@
 #include <string>
 #include <vector>
 
-#include "platform/runtime/runtime.h"
-#include "tests/os2/os2_fake.h"
+#include "tests/support/host_double.h"
 #include "tests/support/scratch_dir.h"
 #include "tessel.h"
 
 namespace {
 
-using tessel_test::FailNth;
+using tessel_test::HostDouble;
 using tessel_test::Os2Call;
-using tessel_test::Os2Table;
 using tessel_test::ScratchDir;
 
 // A scratch directory on a file system with user xattrs, or a skip.
@@ -119,12 +117,12 @@ class ScriptedFile {
     script_reply = std::move(reply);
     seen_request.clear();
     seen_path.clear();
-    table_->DosEnumAttribute = s_enum;
-    table_->DosQueryPathInfo = s_query;
+    host_.os2().DosEnumAttribute = s_enum;
+    host_.os2().DosQueryPathInfo = s_query;
   }
 
  private:
-  Os2Table table_;
+  HostDouble host_;
 };
 
 TEST(GetEAs, AsksForEveryEnumeratedNameAndCopiesTheSystemsList) {
@@ -173,7 +171,8 @@ TEST(GetEAs, EachFailureGivesLengthZeroAndKeepsTheBlockPointer) {
   REQUIRE_USER_XATTRS(dir);
   std::string path = dir.path("probe");
   for (int nth = 1;; ++nth) {
-    FailNth fault({Os2Call::DosEnumAttribute, Os2Call::DosQueryPathInfo}, nth, 5);
+    HostDouble fault;
+    fault.fail_os2({Os2Call::DosEnumAttribute, Os2Call::DosQueryPathInfo}, nth, 5);
     void* block = &fault;
     uint32_t length = 77;
     GetEAs(path.c_str(), &block, &length);
@@ -236,9 +235,9 @@ TEST(CopyEAs, SourceWithoutAttributesWritesNothing) {
   ScratchDir dir;
   REQUIRE_USER_XATTRS(dir);
   std::ofstream(dir.path("from")) << "";
-  FailNth log({}, 0, 0);
+  HostDouble host;
   CopyEAs(dir.path("from").c_str(), dir.path("probe").c_str());
-  EXPECT_EQ(log.log(), "DosEnumAttribute\n");
+  EXPECT_EQ(host.os2_transcript(), "DosEnumAttribute " + dir.path("from") + " 1\n");
 }
 
 TEST(SetEAs, EmptyValueRemovesAnAttribute) {
@@ -253,17 +252,17 @@ TEST(SetEAs, EmptyValueRemovesAnAttribute) {
 }
 
 TEST(ExtendedAttributes, ElsewhereThanTheOldPlatformNoCallIsMade) {
-  FailNth log({}, 0, 0);
-  plat_set_runs_under_os2(false);
+  HostDouble host;
+  host.inner().runs_under_os2 = [] { return false; };
   void* block = nullptr;
   uint32_t length = 3;
   GetEAs("/", &block, &length);
   auto list = fea2_list({{"a", "b"}});
   SetEAs("x", list.data());
   CopyEAs("x", "y");
-  plat_set_runs_under_os2(true);
   EXPECT_EQ(length, 0u);
-  EXPECT_EQ(log.log(), "");
+  EXPECT_GE(host.count(tessel_test::HostCall::runs_under_os2), 3);
+  EXPECT_EQ(host.os2_transcript(), "");
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "support/env_var.h"
+#include "tests/support/env_var.h"
 #include "tests/support/scratch_dir.h"
 #include "tessel.h"
 

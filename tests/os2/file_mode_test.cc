@@ -4,17 +4,19 @@
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <string>
 
-#include "tests/os2/os2_fake.h"
+#include "tests/support/host_double.h"
+#include "tests/support/run_program.h"
 #include "tests/support/scratch_dir.h"
 #include "tessel.h"
 
 namespace {
 
-using tessel_test::FailNth;
+using tessel_test::HostDouble;
 using tessel_test::Os2Call;
 using tessel_test::ScratchDir;
 
@@ -36,18 +38,21 @@ TEST(Modestring, EveryCallOverwritesTheSameView) {
 
 TEST(FileMode, MissingPathFailsWithoutWriting) {
   ScratchDir dir;
-  FailNth log({}, 0, 0);
+  HostDouble host;
   EXPECT_EQ(getfmode(dir.path("missing").c_str()), 0xFFFFFFFFu);
   EXPECT_EQ(setfmode(dir.path("missing").c_str(), 0x20), -1);
-  EXPECT_EQ(log.log(), "DosQueryPathInfo\nDosQueryPathInfo\n");
+  // 2: ERROR_FILE_NOT_FOUND
+  std::string query = "DosQueryPathInfo " + dir.path("missing") + " 1 -> 2\n";
+  EXPECT_EQ(host.os2_transcript(), query + query);
 }
 
 TEST(FileMode, FailedWriteIsReported) {
   ScratchDir dir;
   std::ofstream(dir.path("f")) << "x";
-  FailNth fault({Os2Call::DosSetPathInfo}, 1, 5);
+  HostDouble host;
+  host.fail_os2({Os2Call::DosSetPathInfo}, 1, 5);
   EXPECT_EQ(setfmode(dir.path("f").c_str(), 0x20), -1);
-  EXPECT_TRUE(fault.fired());
+  EXPECT_TRUE(host.fired());
 }
 
 TEST(FileMode, ReadOnlyFromTheOwnerWriteBitAndDatesKept) {
@@ -70,6 +75,41 @@ TEST(FileMode, ReadOnlyFromTheOwnerWriteBitAndDatesKept) {
   ASSERT_EQ(stat(f.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0644u);
   EXPECT_EQ(getfmode(dir.path().c_str()) & 0x10, 0x10u);
+}
+
+// A file of the unprivileged user in a directory it can reach.
+std::string nobodys_file(const ScratchDir& dir, mode_t mode) {
+  std::string f = dir.path("f");
+  std::ofstream(f) << "x";
+  if (chmod(dir.path().c_str(), 0711) != 0 ||
+      chown(f.c_str(), tessel_test::kNobodyId, tessel_test::kNobodyId) != 0 ||
+      chmod(f.c_str(), mode) != 0)
+    return {};
+  return f;
+}
+
+// The owner of a read-only file changes its hidden bit; the file stays
+// read-only for everyone.
+TEST(FileMode, HiddenChangesOnAReadOnlyFileAsItsOwner) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs the superuser to act as another user";
+  ScratchDir dir;
+  std::string f = nobodys_file(dir, 0444);
+  ASSERT_FALSE(f.empty());
+  if (setxattr(f.c_str(), "user.probe", "1", 1, 0) != 0)
+    GTEST_SKIP() << "the temporary directory's file system has no user xattrs";
+  removexattr(f.c_str(), "user.probe");
+  int status = tessel_test::run_in_child_as_nobody([&] {
+    if (getfmode(f.c_str()) != 0x01) return 1;
+    if (setfmode(f.c_str(), 0x03) != 0) return 2;  // read-only and hidden
+    if (getfmode(f.c_str()) != 0x03) return 3;
+    if (setfmode(f.c_str(), 0x01) != 0) return 4;  // hidden cleared, still read-only
+    if (getfmode(f.c_str()) != 0x01) return 5;
+    return 0;
+  });
+  EXPECT_EQ(status, 0);
+  struct stat st;
+  ASSERT_EQ(stat(f.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0444u);
 }
 
 TEST(FileMode, HiddenSystemArchivedAreKeptBesideTheFile) {

@@ -2,24 +2,26 @@
 // numbers; a recording table shows the track transfers the walk issues.
 #include <errno.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "support/env_var.h"
-#include "tests/os2/os2_fake.h"
+#include "tests/support/env_var.h"
+#include "tests/support/host_double.h"
+#include "tests/support/run_program.h"
 #include "tests/support/scratch_dir.h"
 #include "tessel.h"
 
 namespace {
 
 using tessel_test::EnvVar;
-using tessel_test::FailNth;
+using tessel_test::HostDouble;
 using tessel_test::Os2Call;
-using tessel_test::Os2Table;
 using tessel_test::ScratchDir;
 
 constexpr uint64_t k144 = 1474560, k360 = 368640, k720 = 737280;
@@ -65,11 +67,11 @@ class RecordedDisk {
  public:
   RecordedDisk() {
     transfers.clear();
-    table_->DosDevIOCtl = recording_ioctl;
+    host_.os2().DosDevIOCtl = recording_ioctl;
   }
 
  private:
-  Os2Table table_;
+  HostDouble host_;
 };
 
 TEST(RawDisk, DeviceNamesAreLettersOrNumberedDisks) {
@@ -240,13 +242,40 @@ TEST(RawDisk, PhysicalDiskSectorsRoundTrip) {
   EXPECT_EQ(DskOpen("C:x", 0, 0, &h2, &c2, &s2), -1);
 }
 
+// A write-protected diskette: its image is readable but not writable by the
+// user, so sectors read and a write is refused as write-protected.
+TEST(RawDisk, WriteProtectedImageReadsAndRefusesWritesAsAUser) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs the superuser to act as another user";
+  ScratchDir dir;
+  std::string image = dir.path("a.img");
+  {
+    std::ofstream out(image, std::ios::binary);
+    out << 'W' << std::string(k144 - 1, '\0');
+  }
+  ASSERT_EQ(chmod(dir.path().c_str(), 0711), 0);
+  ASSERT_EQ(chmod(image.c_str(), 0444), 0);
+  EnvVar a("TESSEL_DRIVE_A", image);
+  int status = tessel_test::run_in_child_as_nobody([] {
+    uint32_t heads, cylinders, sectors;
+    int handle = DskOpen("A:", 0, 0, &heads, &cylinders, &sectors);
+    if (handle < 0) return 1;
+    unsigned char sector[512] = {};
+    if (DskRead(handle, 0, 0, 1, 1, sector) != 0 || sector[0] != 'W') return 2;
+    if (DskWrite(handle, 0, 0, 1, 1, sector) != 19) return 3;  // ERROR_WRITE_PROTECT
+    if (DskClose(handle) != 0) return 4;
+    return 0;
+  });
+  EXPECT_EQ(status, 0);
+}
+
 TEST(RawDisk, EveryFailureOfOpenGivesItsHandleBack) {
   ScratchDir dir;
   EnvVar a("TESSEL_DRIVE_A", make_image(dir, "a.img", k144));
   EnvVar disk("TESSEL_DISK_1", make_image(dir, "disk.img", 255 * 63 * 512));
   for (const char* name : {"A:", "$1:"}) {
     for (int nth = 1;; ++nth) {
-      FailNth fault({Os2Call::DosOpen, Os2Call::DosPhysicalDisk, Os2Call::DosDevIOCtl}, nth, 31);
+      HostDouble fault;
+      fault.fail_os2({Os2Call::DosOpen, Os2Call::DosPhysicalDisk, Os2Call::DosDevIOCtl}, nth, 31);
       uint32_t heads, cylinders, sectors;
       int handle = DskOpen(name, 1, 1, &heads, &cylinders, &sectors);
       bool fired_in_open = fault.fired();
@@ -267,9 +296,10 @@ TEST(RawDisk, CloseUnlocksThenReleases) {
   uint32_t heads, cylinders, sectors;
   int handle = DskOpen("A:", 0, 0, &heads, &cylinders, &sectors);
   ASSERT_GE(handle, 0);
-  FailNth log({}, 0, 0);
+  HostDouble host;
   EXPECT_EQ(DskClose(handle), 0);
-  EXPECT_EQ(log.log(), "DosDevIOCtl\nDosClose\n");
+  std::string h = std::to_string(handle);
+  EXPECT_EQ(host.os2_transcript(), "DosDevIOCtl " + h + " 8 0x1\nDosClose " + h + "\n");
 }
 
 // A device that reports no geometry at all.
@@ -286,10 +316,10 @@ uint32_t s_zero_geometry(uint32_t, uint32_t, uint32_t, void*, uint32_t, uint32_t
 }
 
 TEST(RawDisk, NoGeometryMeansNothingToTransferNotACrash) {
-  Os2Table table;
-  table->DosOpen = s_open;
-  table->DosClose = s_close;
-  table->DosDevIOCtl = s_zero_geometry;
+  HostDouble host;
+  host.os2().DosOpen = s_open;
+  host.os2().DosClose = s_close;
+  host.os2().DosDevIOCtl = s_zero_geometry;
   int fd = dsk_open("A:", 0, 0);
   ASSERT_GE(fd, 0);
   unsigned char buffer[512] = {};

@@ -1,6 +1,7 @@
-// The host double: one generated trampoline per host call that asks the
-// active double whether to fail, makes the wrapped call or not, and records
-// the line and what the call did to descriptors and blocks.
+// The host double: one generated trampoline per host call and per old-platform
+// call that asks the active double whether to fail, makes the wrapped call
+// or not, and records the line and what the call did to descriptors, blocks
+// and handles.
 #include "tests/support/host_double.h"
 
 #include <errno.h>
@@ -11,8 +12,6 @@
 
 #include <algorithm>
 #include <type_traits>
-
-#include "platform/runtime/runtime.h"
 
 namespace tessel_test {
 namespace {
@@ -29,6 +28,12 @@ constexpr Kind kKinds[] = {
   Kind::kind,
     HOST_CALLS(HOST_CALL_KIND)
 #undef HOST_CALL_KIND
+};
+
+constexpr const char* kOs2Names[] = {
+#define OS2_CALL_NAME(returns, name, ...) #name,
+    OS2_CALLS(OS2_CALL_NAME)
+#undef OS2_CALL_NAME
 };
 
 HostDouble* active = nullptr;
@@ -82,8 +87,58 @@ bool host_call_can_fail(HostCall call) {
   return kind != Kind::never && kind != Kind::frees;
 }
 
+const char* os2_call_name(Os2Call call) { return kOs2Names[static_cast<int>(call)]; }
+
 struct HostDoubleAccess {
   static const HostCalls& inner() { return active->inner_; }
+  static const Os2Calls& os2_inner() { return active->os2_inner_; }
+
+  // Counts the old-platform call and returns the code to answer it with
+  // instead of making it, or 0.
+  static uint32_t os2_enter(Os2Call call) {
+    HostDouble& d = *active;
+    std::lock_guard<std::mutex> lock(d.mutex_);
+    int nth_of_call = ++d.os2_counts_[static_cast<int>(call)];
+    uint32_t code = 0;
+    for (auto& rule : d.os2_rules_) {
+      if (!rule.calls.empty() &&
+          std::find(rule.calls.begin(), rule.calls.end(), call) == rule.calls.end())
+        continue;
+      ++rule.seen;
+      bool due = rule.seen == rule.nth || (rule.repeat == HostDouble::from_then_on &&
+                                           rule.seen > rule.nth);
+      if (code == 0 && due) code = rule.code;
+    }
+    if (code != 0 && d.first_failure_.empty())
+      d.first_failure_ = std::string(os2_call_name(call)) + " #" +
+                         std::to_string(nth_of_call) + " -> " + std::to_string(code);
+    return code;
+  }
+
+  static void os2_leave(Os2Call call, const std::string& text, uint32_t code, int handles) {
+    HostDouble& d = *active;
+    std::lock_guard<std::mutex> lock(d.mutex_);
+    d.os2_transcript_ += os2_call_name(call);
+    if (!text.empty()) d.os2_transcript_ += " " + text;
+    if (code != 0) d.os2_transcript_ += " -> " + std::to_string(code);
+    d.os2_transcript_ += "\n";
+    if (code == 0) d.handles_ += handles;
+  }
+
+  // An old-platform call: failed with a code, or made and recorded. The
+  // Linux requests beneath them pass straight through.
+  template <typename R, typename Call>
+  static R route_os2(Os2Call call, Os2CallKind kind, int handles, const std::string& text,
+                     Call make_call) {
+    if (kind == Os2CallKind::passes) return make_call();
+    if (uint32_t injected = os2_enter(call)) {
+      os2_leave(call, text, injected, 0);
+      return static_cast<R>(injected);
+    }
+    R rc = make_call();
+    os2_leave(call, text, static_cast<uint32_t>(rc), handles);
+    return rc;
+  }
 
   // Counts the call and returns the errno to fail it with, or 0.
   static int enter(HostCall call) {
@@ -185,17 +240,58 @@ constexpr HostCalls kDoubleCalls = {
 #undef HOST_DOUBLE_ENTRY
 };
 
+#define OS2_DOUBLE_CALL(returns, name, parameters, arguments, forwards_to, kind, handles,       \
+                        transcript)                                                              \
+  returns os2_double_##name parameters {                                                         \
+    return HostDoubleAccess::route_os2<returns>(                                                 \
+        Os2Call::name, Os2CallKind::kind, handles, detail transcript,                            \
+        [&] { return HostDoubleAccess::os2_inner().name arguments; });                           \
+  }
+OS2_CALLS(OS2_DOUBLE_CALL)
+#undef OS2_DOUBLE_CALL
+
+constexpr Os2Calls kOs2DoubleCalls = {
+#define OS2_DOUBLE_ENTRY(returns, name, ...) .name = os2_double_##name,
+    OS2_CALLS(OS2_DOUBLE_ENTRY)
+#undef OS2_DOUBLE_ENTRY
+};
+
 }  // namespace
 
-HostDouble::HostDouble(const HostCalls& inner) : inner_(inner), counts_(kHostCallCount, 0) {
+HostDouble::HostDouble(const HostCalls& inner, const Os2Calls& os2)
+    : inner_(inner), os2_inner_(os2), counts_(kHostCallCount, 0), os2_counts_(kOs2CallCount, 0) {
   if (active != nullptr) abort();  // one double at a time
   active = this;
   replaced_ = host_install(&kDoubleCalls);
+  os2_replaced_ = os2_install(&kOs2DoubleCalls);
 }
 
 HostDouble::~HostDouble() {
+  os2_install(os2_replaced_);
   host_install(replaced_);
   active = nullptr;
+}
+
+HostDouble& HostDouble::fail_os2(const std::vector<Os2Call>& calls, int nth, uint32_t code,
+                                 Repeat repeat) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  os2_rules_.push_back(Os2Rule{calls, nth, code, repeat, 0});
+  return *this;
+}
+
+std::string HostDouble::os2_transcript() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return os2_transcript_;
+}
+
+int HostDouble::count(Os2Call call) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return os2_counts_[static_cast<int>(call)];
+}
+
+int HostDouble::open_handles() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return handles_;
 }
 
 HostDouble& HostDouble::fail(const std::vector<HostCall>& calls, int nth, int err,
@@ -223,6 +319,7 @@ std::string HostDouble::transcript() const {
 void HostDouble::clear_transcript() {
   std::lock_guard<std::mutex> lock(mutex_);
   transcript_.clear();
+  os2_transcript_.clear();
 }
 
 int HostDouble::count(HostCall call) const {
@@ -241,18 +338,3 @@ int HostDouble::live_allocations() const {
 }
 
 }  // namespace tessel_test
-
-// The old spelling of scripting runs_under_os2, kept for the tests that still
-// use it: a copy of the table in force whose indicator says no.
-void plat_set_runs_under_os2(bool value) {
-  static HostCalls elsewhere;
-  static const HostCalls* replaced = nullptr;
-  if (!value && replaced == nullptr) {
-    elsewhere = host();
-    elsewhere.runs_under_os2 = [] { return false; };
-    replaced = host_install(&elsewhere);
-  } else if (value && replaced != nullptr) {
-    host_install(replaced);
-    replaced = nullptr;
-  }
-}

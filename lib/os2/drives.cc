@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <string>
 
+#include "platform/host/host_calls.h"
 #include "platform/os2/os2_calls.h"
 #include "tessel.h"
 
@@ -79,7 +80,7 @@ extern "C" TESSEL_API struct drive_entry* read_filesystem_list(int, int floppy_m
     tail = entry;
   }
   drive_entry* first = head->next;
-  free(head);
+  host().free(head);
   return first;
 }
 

@@ -537,6 +537,8 @@ uint32_t os2l_DosPhysicalDisk(uint32_t function, void* data, uint32_t data_len, 
         h.writable = false;
         h.fd = host().open(path, O_RDONLY | O_CLOEXEC, 0);
       }
+      // A directory holds no disk, like any other place that is no image.
+      if (h.fd < 0 && errno == EISDIR) return OS2_ERROR_NOT_READY;
       if (h.fd < 0) return os2_from_errno(errno);
       struct stat st;
       if (host().fstat(h.fd, &st) != 0 || !(S_ISREG(st.st_mode) || S_ISBLK(st.st_mode))) {

@@ -60,6 +60,11 @@
   X(int, lstat, (const char* path, struct stat* status), (path, status), ::lstat, fails,          \
     ("%s", path))                                                                                 \
   X(int, fstat, (int fd, struct stat* status), (fd, status), ::fstat, fails, ("%d", fd))          \
+  X(int, statx,                                                                                   \
+    (int dir, const char* path, int flags, unsigned int mask, struct statx* status),              \
+    (dir, path, flags, mask, status), ::statx, fails, ("%s %#x", path, mask))                     \
+  X(int, utimensat, (int dir, const char* path, const struct timespec* times, int flags),         \
+    (dir, path, times, flags), ::utimensat, fails, ("%s", path))                                  \
   X(int, statvfs, (const char* path, struct statvfs* status), (path, status), ::statvfs,          \
     fails, ("%s", path))                                                                          \
   X(int, mkdir, (const char* path, mode_t mode), (path, mode), ::mkdir, fails,                    \

@@ -113,12 +113,7 @@ struct Os2Eaop2 {
     ("%s %u", ref_type == OS2_ENUMEA_REFTYPE_PATH ? static_cast<const char*>(file_ref) : "-",     \
      entry))                                                                                      \
   X(uint32_t, DosMapCase, (uint32_t length, const Os2CountryCode* country, char* buffer),         \
-    (length, country, buffer), os2l_DosMapCase, answers, 0, ("%u", length))                       \
-  /* Not the old platform's: the Linux device request beneath the calls above */                  \
-  /* whose answers a test cannot arrange on this machine (a mounted file */                       \
-  /* system's label). */                                                                          \
-  X(int, HostIoctl, (int fd, unsigned long request, void* argument), (fd, request, argument),     \
-    os2l_HostIoctl, passes, 0, ("%d %#lx", fd, request))
+    (length, country, buffer), os2l_DosMapCase, answers, 0, ("%u", length))
 
 enum class Os2CallKind { answers, passes };
 

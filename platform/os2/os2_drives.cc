@@ -8,6 +8,7 @@
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <limits.h>
 #include <linux/fs.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -23,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/host/host_calls.h"
 #include "platform/os2/os2_linux.h"
 
 namespace {
@@ -74,14 +76,14 @@ struct Place {
 
 Place drive_place(char letter) {
   std::string var = std::string("TESSEL_DRIVE_") + letter;
-  const char* value = getenv(var.c_str());
+  const char* value = host().getenv(var.c_str());
   if (value == nullptr) {
     if (letter != 'C') return {};
     value = "/";
   }
   if (*value == '\0') return {};
   struct stat st;
-  if (stat(value, &st) != 0) return {PlaceKind::kNoMedia, value};
+  if (host().stat(value, &st) != 0) return {PlaceKind::kNoMedia, value};
   if (S_ISDIR(st.st_mode)) return {PlaceKind::kDirectory, value};
   if (S_ISREG(st.st_mode) || S_ISBLK(st.st_mode)) return {PlaceKind::kImage, value};
   return {PlaceKind::kNoMedia, value};
@@ -101,9 +103,9 @@ bool block_device_removable(dev_t dev) {
   char path[96];
   for (const char* rel : {"removable", "../removable"}) {
     snprintf(path, sizeof path, "/sys/dev/block/%u:%u/%s", major(dev), minor(dev), rel);
-    if (FILE* f = fopen(path, "re")) {
+    if (FILE* f = host().fopen(path, "re")) {
       int c = fgetc(f);
-      fclose(f);
+      host().fclose(f);
       return c == '1';
     }
   }
@@ -154,8 +156,8 @@ uint32_t take_handle(const Handle& h, uint32_t* number) {
 // forked in the meantime, or another process reading /proc/PID/fd at that
 // moment -- and a drive must be free again as soon as its handle is closed.
 void close_image(int fd) {
-  flock(fd, LOCK_UN);
-  close(fd);
+  host().flock(fd, LOCK_UN);
+  host().close(fd);
 }
 
 void release(Handle* h) {
@@ -169,13 +171,13 @@ void release(Handle* h) {
 // disk (no KIND_VAR) is a hard disk whatever its size.
 uint32_t image_geometry(Handle* h, const char* kind_var) {
   struct stat st;
-  if (fstat(h->fd, &st) != 0) return os2_from_errno(errno);
-  off_t size = lseek(h->fd, 0, SEEK_END);
+  if (host().fstat(h->fd, &st) != 0) return os2_from_errno(errno);
+  off_t size = host().lseek(h->fd, 0, SEEK_END);
   if (size < 0) return os2_from_errno(errno);
   uint64_t bytes = static_cast<uint64_t>(size);
   h->media = kind_var != nullptr ? geometry_for_size(bytes) : hard_disk_geometry(bytes);
   h->drive = h->media;
-  const char* kind = kind_var != nullptr ? getenv(kind_var) : nullptr;
+  const char* kind = kind_var != nullptr ? host().getenv(kind_var) : nullptr;
   if (kind != nullptr)
     for (const auto& k : kDiskettes)
       if (std::string(k.name) == kind) h->drive = k.geometry;
@@ -226,7 +228,8 @@ uint32_t transfer_track(Handle* h, bool write, const unsigned char* layout, uint
     off_t at = static_cast<off_t>(((uint64_t{cylinder} * g.heads + head) * g.sectors + sector - 1) *
                                   kSector);
     unsigned char* buffer = data + size_t{i} * kSector;
-    ssize_t done = write ? pwrite(h->fd, buffer, kSector, at) : pread(h->fd, buffer, kSector, at);
+    ssize_t done = write ? host().pwrite(h->fd, buffer, kSector, at)
+                         : host().pread(h->fd, buffer, kSector, at);
     if (done < 0) return os2_from_errno(errno);
     if (done != static_cast<ssize_t>(kSector)) return OS2_ERROR_SECTOR_NOT_FOUND;
   }
@@ -236,12 +239,12 @@ uint32_t transfer_track(Handle* h, bool write, const unsigned char* layout, uint
 uint32_t lock_handle(Handle* h, bool lock) {
   if (h->directory) return OS2_NO_ERROR;
   if (lock) {
-    if (flock(h->fd, LOCK_EX | LOCK_NB) != 0) return OS2_ERROR_DRIVE_LOCKED;
+    if (host().flock(h->fd, LOCK_EX | LOCK_NB) != 0) return OS2_ERROR_DRIVE_LOCKED;
     h->locked = true;
   } else if (h->locked) {
     h->locked = false;
-    if (h->shared_lock) flock(h->fd, LOCK_SH | LOCK_NB);
-    else if (h->physical) flock(h->fd, LOCK_UN);
+    if (h->shared_lock) host().flock(h->fd, LOCK_SH | LOCK_NB);
+    else if (h->physical) host().flock(h->fd, LOCK_UN);
   }
   return OS2_NO_ERROR;
 }
@@ -266,23 +269,36 @@ std::string unescape_mount_field(const std::string& text) {
   return out;
 }
 
+// The mount table, read whole; empty when it cannot be read.
+std::string mount_table() {
+  std::string text;
+  int fd = host().open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC, 0);
+  if (fd < 0) return text;
+  char chunk[4096];
+  ssize_t got;
+  while ((got = host().read(fd, chunk, sizeof chunk)) > 0)
+    text.append(chunk, static_cast<size_t>(got));
+  host().close(fd);
+  return text;
+}
+
 bool mount_of(const std::string& path, MountInfo* info) {
-  char* real = realpath(path.c_str(), nullptr);
-  if (real == nullptr) return false;
+  char real[PATH_MAX];
+  if (host().realpath(path.c_str(), real) == nullptr) return false;
   std::string target = real;
-  free(real);
-  FILE* f = fopen("/proc/self/mountinfo", "re");
-  if (f == nullptr) return false;
+  std::string table = mount_table();
+  if (table.empty()) return false;
   size_t best = 0;
   bool found = false;
-  char* line = nullptr;
-  size_t cap = 0;
-  while (::getline(&line, &cap, f) > 0) {
-    std::string text = line;
+  for (size_t start = 0; start < table.size();) {
+    size_t stop = table.find('\n', start);
+    if (stop == std::string::npos) stop = table.size();
+    std::string text = table.substr(start, stop - start);
+    start = stop + 1;
     std::vector<std::string> fields;
     size_t pos = 0;
     while (pos < text.size()) {
-      size_t end = text.find_first_of(" \n", pos);
+      size_t end = text.find(' ', pos);
       if (end == std::string::npos) end = text.size();
       if (end > pos) fields.push_back(text.substr(pos, end - pos));
       pos = end + 1;
@@ -299,8 +315,6 @@ bool mount_of(const std::string& path, MountInfo* info) {
       found = true;
     }
   }
-  free(line);
-  fclose(f);
   return found;
 }
 
@@ -316,14 +330,14 @@ bool remote_type(const std::string& type) {
 // The label of the file system on SOURCE, as the system's label links name it.
 std::string label_of(const std::string& source) {
   std::string label;
-  char* device = realpath(source.c_str(), nullptr);
-  if (device == nullptr) return label;
-  if (DIR* dir = opendir("/dev/disk/by-label")) {
-    while (struct dirent* e = readdir(dir)) {
+  char device[PATH_MAX];
+  if (host().realpath(source.c_str(), device) == nullptr) return label;
+  if (DIR* dir = host().opendir("/dev/disk/by-label")) {
+    while (struct dirent* e = host().readdir(dir)) {
       if (e->d_name[0] == '.') continue;
       std::string link = std::string("/dev/disk/by-label/") + e->d_name;
-      char* to = realpath(link.c_str(), nullptr);
-      if (to != nullptr && strcmp(to, device) == 0) {
+      char to[PATH_MAX];
+      if (host().realpath(link.c_str(), to) != nullptr && strcmp(to, device) == 0) {
         // Link names spell unusual bytes as \xNN.
         for (const char* p = e->d_name; *p; ++p) {
           if (p[0] == '\\' && p[1] == 'x' && isxdigit(static_cast<unsigned char>(p[2])) &&
@@ -335,41 +349,40 @@ std::string label_of(const std::string& source) {
           }
         }
       }
-      free(to);
       if (!label.empty()) break;
     }
-    closedir(dir);
+    host().closedir(dir);
   }
-  free(device);
   return label;
 }
 
 // The label of the file system holding directory PATH as the kernel reports
 // it; empty when the file system has none or cannot tell.
 std::string kernel_label(const std::string& path) {
-  int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  int fd = host().open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
   if (fd < 0) return {};
   char label[FSLABEL_MAX + 1] = {};
   std::string out;
-  if (os2().HostIoctl(fd, FS_IOC_GETFSLABEL, label) == 0)
+  if (host().ioctl(fd, FS_IOC_GETFSLABEL, label) == 0)
     out.assign(label, strnlen(label, FSLABEL_MAX));
-  close(fd);
+  host().close(fd);
   return out;
 }
 
 // The label of the FAT volume stored in the disk image at PATH.
 std::string image_label(const std::string& path) {
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  int fd = host().open(path.c_str(), O_RDONLY | O_CLOEXEC, 0);
   if (fd < 0) return {};
   std::string label;
-  off_t size = lseek(fd, 0, SEEK_END);
+  off_t size = host().lseek(fd, 0, SEEK_END);
   if (size > 0)
     label = os2l_fat_volume_label(static_cast<uint64_t>(size),
                                   [fd](uint64_t offset, void* buffer, size_t length) {
-                                    return pread(fd, buffer, length, static_cast<off_t>(offset)) ==
+                                    return host().pread(fd, buffer, length,
+                                                        static_cast<off_t>(offset)) ==
                                            static_cast<ssize_t>(length);
                                   });
-  close(fd);
+  host().close(fd);
   return label;
 }
 
@@ -415,27 +428,27 @@ uint32_t os2l_DosOpen(const char* name, uint32_t* handle, uint32_t* action, uint
   Handle h;
   if (place.kind == PlaceKind::kDirectory) {
     h.directory = true;
-    h.fd = open(place.path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    h.fd = host().open(place.path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
     if (h.fd < 0) return os2_from_errno(errno);
     struct stat st;
-    h.removable = fstat(h.fd, &st) == 0 && block_device_removable(st.st_dev);
+    h.removable = host().fstat(h.fd, &st) == 0 && block_device_removable(st.st_dev);
   } else {
     uint32_t access = open_mode & OS2_OPEN_ACCESS_MASK;
     h.writable = access != OS2_OPEN_ACCESS_READONLY;
-    h.fd = open(place.path.c_str(), (h.writable ? O_RDWR : O_RDONLY) | O_CLOEXEC);
+    h.fd = host().open(place.path.c_str(), (h.writable ? O_RDWR : O_RDONLY) | O_CLOEXEC, 0);
     // An image the user may only read is write-protected media: it opens,
     // and writes to it fail.
     if (h.fd < 0 && h.writable && (errno == EACCES || errno == EROFS)) {
       h.writable = false;
-      h.fd = open(place.path.c_str(), O_RDONLY | O_CLOEXEC);
+      h.fd = host().open(place.path.c_str(), O_RDONLY | O_CLOEXEC, 0);
     }
     if (h.fd < 0) return os2_from_errno(errno);
     // Deny-read-write holds the image exclusively; any other sharing mode
     // shares it with others that share.
     bool exclusive = (open_mode & OS2_OPEN_SHARE_MASK) == OS2_OPEN_SHARE_DENYREADWRITE;
     h.shared_lock = !exclusive;
-    if (flock(h.fd, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {
-      close(h.fd);
+    if (host().flock(h.fd, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {
+      host().close(h.fd);
       return OS2_ERROR_SHARING_VIOLATION;
     }
     std::string kind_var = std::string("TESSEL_DRIVE_") + letter + "_KIND";
@@ -509,7 +522,7 @@ uint32_t os2l_DosPhysicalDisk(uint32_t function, void* data, uint32_t data_len, 
       if (data == nullptr || data_len < 2) return OS2_ERROR_INVALID_PARAMETER;
       uint16_t n = 0;
       for (char d = '1'; d <= '9'; ++d) {
-        const char* path = getenv((std::string("TESSEL_DISK_") + d).c_str());
+        const char* path = host().getenv((std::string("TESSEL_DISK_") + d).c_str());
         if (path == nullptr || *path == '\0') break;
         ++n;
       }
@@ -521,30 +534,32 @@ uint32_t os2l_DosPhysicalDisk(uint32_t function, void* data, uint32_t data_len, 
       if (name == nullptr || parm_len < 3 || data == nullptr || data_len < 2 ||
           name[0] < '1' || name[0] > '9' || name[1] != ':' || name[2] != '\0')
         return OS2_ERROR_INVALID_PARAMETER;
-      const char* path = getenv((std::string("TESSEL_DISK_") + name[0]).c_str());
+      const char* path = host().getenv((std::string("TESSEL_DISK_") + name[0]).c_str());
       if (path == nullptr || *path == '\0') return OS2_ERROR_INVALID_DRIVE;
       Handle h;
       h.physical = true;
       h.writable = true;
-      h.fd = open(path, O_RDWR | O_CLOEXEC);
+      h.fd = host().open(path, O_RDWR | O_CLOEXEC, 0);
       if (h.fd < 0 && (errno == EACCES || errno == EROFS)) {
         h.writable = false;
-        h.fd = open(path, O_RDONLY | O_CLOEXEC);
+        h.fd = host().open(path, O_RDONLY | O_CLOEXEC, 0);
       }
+      // A directory holds no disk, like any other place that is no image.
+      if (h.fd < 0 && errno == EISDIR) return OS2_ERROR_NOT_READY;
       if (h.fd < 0) return os2_from_errno(errno);
       struct stat st;
-      if (fstat(h.fd, &st) != 0 || !(S_ISREG(st.st_mode) || S_ISBLK(st.st_mode))) {
-        close(h.fd);
+      if (host().fstat(h.fd, &st) != 0 || !(S_ISREG(st.st_mode) || S_ISBLK(st.st_mode))) {
+        host().close(h.fd);
         return OS2_ERROR_NOT_READY;
       }
       if (uint32_t rc = image_geometry(&h, nullptr)) {
-        close(h.fd);
+        host().close(h.fd);
         return rc;
       }
       uint32_t number;
       uint32_t rc = take_handle(h, &number);
       if (rc != OS2_NO_ERROR) {
-        close(h.fd);
+        host().close(h.fd);
         return rc;
       }
       os2_put16(data, 0, static_cast<uint16_t>(number));
@@ -599,7 +614,7 @@ uint32_t os2l_DosQueryFSInfo(uint32_t drive, uint32_t level, void* buffer, uint3
   if (level == OS2_FSIL_ALLOC) {
     if (length < OS2_FSA_LENGTH) return OS2_ERROR_BUFFER_OVERFLOW;
     struct statvfs vfs;
-    if (statvfs(place.path.c_str(), &vfs) != 0) return os2_from_errno(errno);
+    if (host().statvfs(place.path.c_str(), &vfs) != 0) return os2_from_errno(errno);
     uint64_t unit = vfs.f_frsize != 0 ? vfs.f_frsize : vfs.f_bsize;
     uint32_t bytes_per_sector = kSector, sectors_per_unit = 1;
     if (unit >= kSector && unit % kSector == 0) {
@@ -628,8 +643,4 @@ uint32_t os2l_DosQueryFSInfo(uint32_t drive, uint32_t level, void* buffer, uint3
     return OS2_NO_ERROR;
   }
   return OS2_ERROR_INVALID_LEVEL;
-}
-
-int os2l_HostIoctl(int fd, unsigned long request, void* argument) {
-  return ioctl(fd, request, argument);
 }

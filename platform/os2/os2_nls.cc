@@ -7,12 +7,13 @@
 #include <stdlib.h>
 #include <wctype.h>
 
+#include "platform/host/host_calls.h"
 #include "platform/os2/os2_linux.h"
 
 namespace {
 
 uint32_t current_codepage() {
-  const char* text = getenv("TESSEL_CODEPAGE");
+  const char* text = host().getenv("TESSEL_CODEPAGE");
   if (text == nullptr || *text == '\0') return 850;
   char* end;
   unsigned long cp = strtoul(text, &end, 10);

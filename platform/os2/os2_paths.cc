@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/host/host_calls.h"
 #include "platform/os2/os2_linux.h"
 
 namespace {
@@ -27,7 +28,7 @@ constexpr size_t kUserPrefixLen = sizeof kUserPrefix - 1;
 
 uint32_t kept_bits(const char* path) {
   char text[64];
-  ssize_t n = getxattr(path, kDosAttrib, text, sizeof text - 1);
+  ssize_t n = host().getxattr(path, kDosAttrib, text, sizeof text - 1);
   if (n <= 0) return 0;
   text[n] = '\0';
   return static_cast<uint32_t>(strtoul(text, nullptr, 16)) & kKeptBits;
@@ -59,7 +60,7 @@ time_t decode_time(uint16_t date, uint16_t clock) {
 uint32_t query_standard(const char* path, unsigned char* info, uint32_t length) {
   if (length < OS2_FS3_LENGTH) return OS2_ERROR_BUFFER_OVERFLOW;
   struct statx sx;
-  if (statx(AT_FDCWD, path, 0, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0)
+  if (host().statx(AT_FDCWD, path, 0, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0)
     return os2_from_errno(errno);
   time_t created = (sx.stx_mask & STATX_BTIME) ? sx.stx_btime.tv_sec : sx.stx_mtime.tv_sec;
   const time_t times[3] = {created, static_cast<time_t>(sx.stx_atime.tv_sec),
@@ -93,7 +94,7 @@ bool time_changed(uint16_t date, uint16_t clock, time_t now_set, struct timespec
 uint32_t set_standard(const char* path, const unsigned char* info, uint32_t length) {
   if (length < OS2_FS3_LENGTH) return OS2_ERROR_INVALID_PARAMETER;
   struct stat st;
-  if (stat(path, &st) != 0) return os2_from_errno(errno);
+  if (host().stat(path, &st) != 0) return os2_from_errno(errno);
   struct timespec times[2] = {{0, UTIME_OMIT}, {0, UTIME_OMIT}};
   constexpr size_t kAccessed = OS2_FS3_DATE + 4, kWritten = OS2_FS3_DATE + 8;
   bool access =
@@ -101,7 +102,8 @@ uint32_t set_standard(const char* path, const unsigned char* info, uint32_t leng
                    &times[0]);
   bool write = time_changed(os2_get16(info, kWritten), os2_get16(info, kWritten + 2),
                             st.st_mtime, &times[1]);
-  if ((access || write) && utimensat(AT_FDCWD, path, times, 0) != 0) return os2_from_errno(errno);
+  if ((access || write) && host().utimensat(AT_FDCWD, path, times, 0) != 0)
+    return os2_from_errno(errno);
 
   uint32_t attr = os2_get32(info, OS2_FS3_ATTRIBUTES);
   bool read_only = attr & OS2_FILE_READONLY;
@@ -111,17 +113,17 @@ uint32_t set_standard(const char* path, const unsigned char* info, uint32_t leng
   // The xattr needs write permission: lift read-only first (also on a file
   // that stays read-only), set it last.
   bool lifted = !(mode & S_IWUSR) && (!read_only || kept_changes);
-  if (lifted && chmod(path, mode | S_IWUSR) != 0) return os2_from_errno(errno);
+  if (lifted && host().chmod(path, mode | S_IWUSR) != 0) return os2_from_errno(errno);
   if (kept_changes) {
     char text[8];
     snprintf(text, sizeof text, "0x%02x", static_cast<unsigned>(kept));
-    if (setxattr(path, kDosAttrib, text, strlen(text), 0) != 0) {
+    if (host().setxattr(path, kDosAttrib, text, strlen(text), 0) != 0) {
       int err = errno;
-      if (lifted && read_only) chmod(path, mode);  // read-only as it was
+      if (lifted && read_only) host().chmod(path, mode);  // read-only as it was
       return os2_from_errno(err);
     }
   }
-  if (read_only && ((mode & 0222) || lifted) && chmod(path, mode & ~0222) != 0)
+  if (read_only && ((mode & 0222) || lifted) && host().chmod(path, mode & ~0222) != 0)
     return os2_from_errno(errno);
   return OS2_NO_ERROR;
 }
@@ -134,10 +136,10 @@ std::string xattr_name(const char* name) { return kUserPrefix + std::string(name
 // for an attribute the file does not have).
 bool read_value(const char* path, const std::string& name, std::vector<char>* value, int* err) {
   for (;;) {
-    ssize_t size = getxattr(path, name.c_str(), nullptr, 0);
+    ssize_t size = host().getxattr(path, name.c_str(), nullptr, 0);
     if (size < 0) break;
     value->resize(static_cast<size_t>(size));
-    ssize_t got = getxattr(path, name.c_str(), value->data(), value->size());
+    ssize_t got = host().getxattr(path, name.c_str(), value->data(), value->size());
     if (got >= 0) {
       value->resize(static_cast<size_t>(got));
       return true;
@@ -155,7 +157,7 @@ uint32_t query_eas_from_list(const char* path, void* info, uint32_t length) {
   auto* fea = static_cast<unsigned char*>(op->fea2_list);
   if (gea == nullptr || fea == nullptr) return OS2_ERROR_INVALID_PARAMETER;
   struct stat st;
-  if (stat(path, &st) != 0) return os2_from_errno(errno);
+  if (host().stat(path, &st) != 0) return os2_from_errno(errno);
   uint32_t gea_len = os2_get32(gea, OS2_EA_LIST_LENGTH);
   uint32_t capacity = os2_get32(fea, OS2_EA_LIST_LENGTH);
   size_t in = OS2_EA_LIST_FIRST, out = OS2_EA_LIST_FIRST, last = 0;
@@ -196,7 +198,7 @@ uint32_t set_eas(const char* path, void* info, uint32_t length) {
   auto* fea = static_cast<const unsigned char*>(static_cast<Os2Eaop2*>(info)->fea2_list);
   if (fea == nullptr) return OS2_ERROR_INVALID_PARAMETER;
   struct stat st;
-  if (stat(path, &st) != 0) return os2_from_errno(errno);
+  if (host().stat(path, &st) != 0) return os2_from_errno(errno);
   // The whole list is checked before anything is written.
   struct Entry {
     std::string name;
@@ -222,8 +224,8 @@ uint32_t set_eas(const char* path, void* info, uint32_t length) {
   }
   for (const Entry& e : entries) {
     // An empty value removes the attribute.
-    int rc = e.size == 0 ? removexattr(path, e.name.c_str())
-                         : setxattr(path, e.name.c_str(), e.value, e.size, 0);
+    int rc = e.size == 0 ? host().removexattr(path, e.name.c_str())
+                         : host().setxattr(path, e.name.c_str(), e.value, e.size, 0);
     if (rc != 0 && !(e.size == 0 && errno == ENODATA)) return os2_from_errno(errno);
   }
   return OS2_NO_ERROR;
@@ -264,11 +266,11 @@ uint32_t os2l_DosEnumAttribute(uint32_t ref_type, const void* file_ref, uint32_t
   auto* path = static_cast<const char*>(file_ref);
   std::vector<char> list;
   for (;;) {
-    ssize_t size = listxattr(path, nullptr, 0);
+    ssize_t size = host().listxattr(path, nullptr, 0);
     if (size < 0 && errno == ENOTSUP) size = 0;
     if (size < 0) return os2_from_errno(errno);
     list.resize(static_cast<size_t>(size));
-    ssize_t got = size == 0 ? 0 : listxattr(path, list.data(), list.size());
+    ssize_t got = size == 0 ? 0 : host().listxattr(path, list.data(), list.size());
     if (got >= 0) {
       list.resize(static_cast<size_t>(got));
       break;
@@ -290,7 +292,7 @@ uint32_t os2l_DosEnumAttribute(uint32_t ref_type, const void* file_ref, uint32_t
     const std::string& name = names[i];
     size_t size = OS2_FEA2_NAME + name.size() + 1;
     if (at + size > length) break;
-    ssize_t value = getxattr(path, xattr_name(name.c_str()).c_str(), nullptr, 0);
+    ssize_t value = host().getxattr(path, xattr_name(name.c_str()).c_str(), nullptr, 0);
     if (delivered > 0) os2_put32(out, last + OS2_FEA2_NEXT, static_cast<uint32_t>(at - last));
     os2_put32(out, at + OS2_FEA2_NEXT, 0);
     out[at + OS2_FEA2_FLAGS] = 0;

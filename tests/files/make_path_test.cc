@@ -11,10 +11,10 @@
 #include <utility>
 #include <vector>
 
-#include "support/capture.h"
-#include "support/host_double.h"
-#include "support/run_program.h"
-#include "support/scratch_dir.h"
+#include "tests/support/capture.h"
+#include "tests/support/host_double.h"
+#include "tests/support/run_program.h"
+#include "tests/support/scratch_dir.h"
 #include "tessel.h"
 
 using tessel_test::CaptureFd;

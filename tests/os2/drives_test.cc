@@ -3,6 +3,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <limits.h>
 #include <linux/fs.h>
 #include <linux/loop.h>
 #include <sched.h>
@@ -451,7 +452,7 @@ TEST(DriveList, AsksTheKernelForADirectorysLabel) {
   ASSERT_EQ(stat(dir.path().c_str(), &st), 0);
   label_dir_inode = st.st_ino;
   HostDouble host;
-  host.os2().HostIoctl = s_label_ioctl;
+  host.inner().ioctl = s_label_ioctl;
   // Without label links (a container, most mounts) the fallback finds nothing.
   bool no_links = access("/dev/disk/by-label", F_OK) != 0;
   struct Case {
@@ -597,6 +598,120 @@ TEST(DrivesInThreads, ClosedDriveOpensAgainWhileACopyLingers) {
   int status;
   ASSERT_EQ(waitpid(child, &status, 0), child);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+// The removable-media request has one byte to answer in: no room for it is
+// an invalid parameter, and nothing is written.
+TEST(DriveRequests, RemovableMediaWithNoRoomForItsByte) {
+  ScratchDir dir;
+  { std::ofstream(dir.path("a.img"), std::ios::binary) << std::string(1474560, '\0'); }
+  EnvVar a("TESSEL_DRIVE_A", dir.path("a.img"));
+  const Os2Calls& os2l = os2_linux_calls();
+  uint32_t handle = 0, action = 0;
+  ASSERT_EQ(os2l.DosOpen("A:", &handle, &action, 0, 0, 1, 0xA010, nullptr), 0u);
+  unsigned char byte = 0xEE;
+  struct Case {
+    unsigned char* data;
+    uint32_t data_max;
+  } cases[] = {{&byte, 0}, {nullptr, 1}, {nullptr, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.data_max);
+    uint32_t parm_len = 0, data_len = 7;
+    EXPECT_EQ(os2l.DosDevIOCtl(handle, 8, 0x20, nullptr, 0, &parm_len, c.data, c.data_max,
+                               &data_len),
+              87u);  // ERROR_INVALID_PARAMETER
+    EXPECT_EQ(data_len, 7u);
+  }
+  EXPECT_EQ(byte, 0xEE);
+  EXPECT_EQ(os2l.DosClose(handle), 0u);
+}
+
+// The attach record: type, the drive's name with its NUL (cbName counts
+// "D:" only), then the driver's name with its NUL.
+TEST(DriveRequests, AttachRecordEndsTheDriveNameInANul) {
+  ScratchDir dir;
+  EnvVar d("TESSEL_DRIVE_D", dir.path());
+  unsigned char buffer[300];
+  memset(buffer, 0xEE, sizeof buffer);
+  uint32_t length = sizeof buffer;
+  ASSERT_EQ(os2_linux_calls().DosQueryFSAttach("D:", 0, 1, buffer, &length), 0u);
+  EXPECT_EQ(os2_get16(buffer, 2), 2);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer + 8), 3), std::string("D:\0", 3));
+  uint16_t driver_len = os2_get16(buffer, 4);
+  ASSERT_GT(driver_len, 0);
+  EXPECT_EQ(buffer[11 + driver_len], 0);
+  EXPECT_EQ(strlen(reinterpret_cast<char*>(buffer + 11)), driver_len);
+  EXPECT_EQ(length, 8u + 3 + driver_len + 1);
+}
+
+// The mount table scripted through the host double: the open of
+// /proc/self/mountinfo reads a file of the test's instead.
+std::string scripted_mountinfo;
+int s_open_mountinfo(const char* path, int flags, mode_t mode) {
+  if (strcmp(path, "/proc/self/mountinfo") == 0) path = scripted_mountinfo.c_str();
+  return host_linux_calls().open(path, flags, mode);
+}
+
+// A path as the mount table spells it: space, tab, newline and backslash as
+// three octal digits after a backslash.
+std::string mountinfo_escaped(const std::string& path) {
+  std::string out;
+  for (char c : path) {
+    if (c == ' ' || c == '\t' || c == '\n' || c == '\\') {
+      char octal[5];
+      snprintf(octal, sizeof octal, "\\%03o", static_cast<unsigned char>(c));
+      out += octal;
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+// A drive mapped to a directory reports the driver of the mount holding it
+// -- the longest mount point that is the directory or one of its parents --
+// and whether that file system is local or remote.
+TEST(DriveRequests, AttachNamesTheFileSystemHoldingTheDirectory) {
+  ScratchDir scratch;
+  char real[PATH_MAX];
+  ASSERT_NE(realpath(scratch.path().c_str(), real), nullptr);
+  const std::string root = real;
+  for (const char* sub : {"plain", "with", "with space", "with space/inner", "remote", "none"})
+    ASSERT_EQ(mkdir((root + "/" + sub).c_str(), 0755), 0) << sub;
+  scripted_mountinfo = root + "/mountinfo";
+  {
+    std::ofstream table(scripted_mountinfo);
+    table << "21 1 8:1 / / rw,relatime shared:1 - ext4 /dev/sda1 rw\n"
+          << "30 21 0:40 / " << mountinfo_escaped(root + "/plain") << " rw - xfs /dev/sdb1 rw\n"
+          << "31 21 0:41 / " << mountinfo_escaped(root + "/with space")
+          << " rw,nosuid shared:7 master:2 - vfat /dev/sdc1 rw\n"
+          << "32 21 0:42 / " << mountinfo_escaped(root + "/with") << " rw - btrfs /dev/sdd1 rw\n"
+          << "33 21 0:43 / " << mountinfo_escaped(root + "/remote")
+          << " rw - nfs4 server:/export rw\n";
+  }
+  HostDouble host;
+  host.inner().open = s_open_mountinfo;
+  struct Case {
+    const char* sub;
+    const char* driver;
+    uint16_t type;  // 3 local, 4 remote
+  } cases[] = {
+      {"plain", "XFS", 3},
+      {"with space", "VFAT", 3},
+      {"with space/inner", "VFAT", 3},
+      {"with", "BTRFS", 3},  // a leading part of "with space", not its parent
+      {"remote", "NFS4", 4},
+      {"none", "EXT4", 3},   // only / holds it
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.sub);
+    EnvVar d("TESSEL_DRIVE_D", root + "/" + c.sub);
+    unsigned char buffer[64] = {};
+    uint32_t length = sizeof buffer;
+    ASSERT_EQ(os2_linux_calls().DosQueryFSAttach("D:", 0, 1, buffer, &length), 0u);
+    EXPECT_EQ(os2_get16(buffer, 0), c.type);
+    EXPECT_STREQ(reinterpret_cast<char*>(buffer + 11), c.driver);
+  }
 }
 
 }  // namespace

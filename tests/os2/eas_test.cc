@@ -265,4 +265,29 @@ TEST(ExtendedAttributes, ElsewhereThanTheOldPlatformNoCallIsMade) {
   EXPECT_EQ(host.os2_transcript(), "");
 }
 
+// The enumeration needs a buffer to fill and a count to read and write back.
+TEST(ExtendedAttributes, EnumerationWithoutABufferOrACountIsRefused) {
+  ScratchDir dir;
+  std::ofstream(dir.path("f")) << "";
+  std::string path = dir.path("f");
+  unsigned char buffer[64];
+  memset(buffer, 0xEE, sizeof buffer);
+  uint32_t count = 5;
+  struct Case {
+    const char* what;
+    unsigned char* buffer;
+    uint32_t* count;
+  } cases[] = {{"no buffer", nullptr, &count},
+               {"no count", buffer, nullptr},
+               {"neither", nullptr, nullptr}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(os2_linux_calls().DosEnumAttribute(1, path.c_str(), 1, c.buffer, sizeof buffer,
+                                                 c.count, 1),
+              87u);  // ERROR_INVALID_PARAMETER
+  }
+  EXPECT_EQ(count, 5u);
+  EXPECT_EQ(buffer[0], 0xEE);
+}
+
 }  // namespace

@@ -2,10 +2,11 @@
 // numbers; a recording table shows the track transfers the walk issues.
 #include <errno.h>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -20,11 +21,13 @@
 namespace {
 
 using tessel_test::EnvVar;
+using tessel_test::HostCall;
 using tessel_test::HostDouble;
 using tessel_test::Os2Call;
 using tessel_test::ScratchDir;
 
 constexpr uint64_t k144 = 1474560, k360 = 368640, k720 = 737280;
+constexpr uint64_t kCylinder = 255 * 63 * 512;  // of a hard disk image
 
 // An image of SIZE bytes whose every sector starts with its index.
 std::string make_image(const ScratchDir& dir, const std::string& name, uint64_t size) {
@@ -328,6 +331,159 @@ TEST(RawDisk, NoGeometryMeansNothingToTransferNotACrash) {
   EXPECT_EQ(dsk_write(fd, buffer, 512), 0);
   EXPECT_EQ(errno, ENOSPC);
   EXPECT_EQ(dsk_close(fd), 0);
+}
+
+// Sixty-five sectors are one more than a track table holds: refused before
+// any device control is issued, so no sector is read or written and the
+// caller's buffer keeps what it held.
+TEST(RawDisk, MoreSectorsThanATrackTableHoldsAreRefusedUntouched) {
+  ScratchDir dir;
+  std::string diskette = make_image(dir, "a.img", k144);
+  std::string disk = make_image(dir, "disk.img", kCylinder);
+  EnvVar a("TESSEL_DRIVE_A", diskette);
+  EnvVar one("TESSEL_DISK_1", disk);
+  for (const char* name : {"A:", "$1:"}) {
+    uint32_t heads, cylinders, sectors;
+    int handle = DskOpen(name, 0, 0, &heads, &cylinders, &sectors);
+    ASSERT_GE(handle, 0) << name;
+    for (bool write : {false, true}) {
+      SCOPED_TRACE(std::string(name) + (write ? " write" : " read"));
+      std::vector<unsigned char> buffer(66 * 512, 0xCD);
+      RecordedDisk recorded;
+      HostDouble host;
+      int rc = write ? DskWrite(handle, 0, 0, 1, 65, buffer.data())
+                     : DskRead(handle, 0, 0, 1, 65, buffer.data());
+      EXPECT_EQ(rc, 87);  // ERROR_INVALID_PARAMETER
+      EXPECT_EQ(transfers, "");
+      EXPECT_EQ(host.count(HostCall::pread) + host.count(HostCall::pwrite), 0);
+      EXPECT_EQ(std::count(buffer.begin(), buffer.end(), 0xCD), 66 * 512);
+    }
+    EXPECT_EQ(DskClose(handle), 0);
+  }
+}
+
+// The device parameters of a 1.44 MB diskette drive as the geometry request
+// returns them: the BIOS parameter block by hand from 80 cylinders, 2 heads
+// and 18 sectors of 512 bytes, one cluster sector, one reserved sector, two
+// FATs, 2880 sectors.
+TEST(RawDisk, GeometryRequestFillsTheParameterBlock) {
+  ScratchDir dir;
+  EnvVar a("TESSEL_DRIVE_A", make_image(dir, "a.img", k144));
+  const Os2Calls& os2l = os2_linux_calls();
+  uint32_t handle = 0, action = 0;
+  ASSERT_EQ(os2l.DosOpen("A:", &handle, &action, 0, 0, 1, 0xA010, nullptr), 0u);
+  for (unsigned char command : {0, 1}) {  // the drive's recommended, the media's
+    SCOPED_TRACE(static_cast<int>(command));
+    unsigned char bpb[36];
+    memset(bpb, 0xEE, sizeof bpb);
+    uint32_t parm_len = 1, data_len = 0;
+    ASSERT_EQ(os2l.DosDevIOCtl(handle, 8, 0x63, &command, 1, &parm_len, bpb, sizeof bpb,
+                               &data_len),
+              0u);
+    EXPECT_EQ(data_len, 36u);
+    EXPECT_EQ(os2_get16(bpb, 0), 512);  // bytes per sector
+    EXPECT_EQ(bpb[2], 1);               // sectors per cluster
+    EXPECT_EQ(os2_get16(bpb, 3), 1);    // reserved sectors
+    EXPECT_EQ(bpb[5], 2);               // FATs
+    EXPECT_EQ(os2_get16(bpb, 8), 2880); // sectors
+    EXPECT_EQ(os2_get16(bpb, 13), 18);  // sectors per track
+    EXPECT_EQ(os2_get16(bpb, 15), 2);   // heads
+    EXPECT_EQ(os2_get32(bpb, 21), 2880u);
+    EXPECT_EQ(os2_get16(bpb, 31), 80);  // cylinders
+  }
+  EXPECT_EQ(os2l.DosClose(handle), 0u);
+}
+
+// A physical disk's image that its user may only read is write-protected
+// media: it opens, its sectors read, and a write is refused.
+TEST(RawDisk, PhysicalDiskTheUserMayOnlyReadIsWriteProtected) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs the superuser to act as another user";
+  ScratchDir dir;
+  std::string image = make_image(dir, "disk.img", kCylinder);
+  {
+    int raw = open(image.c_str(), O_WRONLY);
+    uint32_t mark = 1;  // as make_image marks smaller images
+    ASSERT_EQ(pwrite(raw, &mark, 4, 512), 4);
+    close(raw);
+  }
+  ASSERT_EQ(chmod(dir.path().c_str(), 0711), 0);
+  ASSERT_EQ(chmod(image.c_str(), 0444), 0);
+  EnvVar one("TESSEL_DISK_1", image);
+  int status = tessel_test::run_in_child_as_nobody([] {
+    uint32_t heads, cylinders, sectors;
+    int handle = DskOpen("$1:", 0, 0, &heads, &cylinders, &sectors);
+    if (handle < 0) return 1;
+    unsigned char sector[512] = {};
+    if (DskRead(handle, 0, 0, 2, 1, sector) != 0 || sector_index(sector) != 1) return 2;
+    if (DskWrite(handle, 0, 0, 2, 1, sector) != 19) return 3;  // ERROR_WRITE_PROTECT
+    if (DskClose(handle) != 0) return 4;
+    return 0;
+  });
+  EXPECT_EQ(status, 0);
+  int raw = open(image.c_str(), O_RDONLY);
+  unsigned char first[4];
+  ASSERT_EQ(pread(raw, first, 4, 512), 4);
+  close(raw);
+  EXPECT_EQ(sector_index(first), 1u);
+}
+
+// A physical disk mapped to what holds no disk is not ready, and nothing
+// opened on the way stays open.
+TEST(RawDisk, PhysicalDiskThatIsNoImageIsNotReady) {
+  ScratchDir dir;
+  struct Case {
+    const char* what;
+    std::string place;
+  } cases[] = {{"a directory", dir.path()}, {"a character device", "/dev/null"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EnvVar one("TESSEL_DISK_1", c.place);
+    HostDouble host;
+    unsigned char data[2] = {0xEE, 0xEE};
+    char parm[3] = {'1', ':', '\0'};
+    EXPECT_EQ(os2_linux_calls().DosPhysicalDisk(2, data, sizeof data, parm, sizeof parm),
+              21u);  // ERROR_NOT_READY
+    EXPECT_EQ(host.open_descriptors(), 0) << host.transcript();
+    EXPECT_EQ(data[0], 0xEE);
+  }
+}
+
+// An empty image is media of no cylinders: it opens, and every transfer
+// fails (the sector is not found) without a byte written or a division by
+// its zero size.
+TEST(RawDisk, EmptyImageHasNoCylindersAndNoSectorTransfers) {
+  ScratchDir dir;
+  std::string diskette = make_image(dir, "a.img", 0), disk = make_image(dir, "disk.img", 0);
+  EnvVar a("TESSEL_DRIVE_A", diskette);
+  EnvVar one("TESSEL_DISK_1", disk);
+  for (const char* name : {"A:", "$1:"}) {
+    SCOPED_TRACE(name);
+    uint32_t heads = 9, cylinders = 9, sectors = 9;
+    int handle = DskOpen(name, 0, 0, &heads, &cylinders, &sectors);
+    ASSERT_GE(handle, 0);
+    EXPECT_EQ(cylinders, 0u);
+    unsigned char sector[512] = {};
+    EXPECT_EQ(DskRead(handle, 0, 0, 1, 1, sector), 27);  // ERROR_SECTOR_NOT_FOUND
+    EXPECT_EQ(DskWrite(handle, 0, 0, 1, 1, sector), 27);
+    EXPECT_EQ(DskClose(handle), 0);
+
+    int fd = dsk_open(name, 0, 0);
+    ASSERT_GE(fd, 0);
+    uint64_t size = 1;
+    uint32_t per_cylinder;
+    ASSERT_EQ(dsk_size(fd, &size, &per_cylinder), 0);
+    EXPECT_EQ(size, 0u);
+    EXPECT_EQ(dsk_read(fd, sector, 512), 0);
+    errno = 0;
+    EXPECT_EQ(dsk_write(fd, sector, 512), 0);
+    EXPECT_EQ(errno, ENOSPC);
+    EXPECT_EQ(dsk_close(fd), 0);
+  }
+  struct stat st;
+  ASSERT_EQ(stat(diskette.c_str(), &st), 0);
+  EXPECT_EQ(st.st_size, 0);
+  ASSERT_EQ(stat(disk.c_str(), &st), 0);
+  EXPECT_EQ(st.st_size, 0);
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "support/program_sweep.h"
+#include "tests/support/program_sweep.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -6,7 +6,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "support/host_double.h"
+#include "tests/support/host_double.h"
 
 namespace tessel_test {
 

@@ -20,7 +20,8 @@
 //   LD_PRELOAD=.../libhost_preload.so TESSEL_PRELOAD_LOG=log
 //   TESSEL_PRELOAD_SUCCEED=clock_settime date -s '2021-06-01 20:53:44 UTC'
 //     -> log holds "clock_settime 0 1622580824"; the clock is untouched
-//   TESSEL_PRELOAD_FAIL='#3'       -> the third call that can fail gets EIO
+//   TESSEL_PRELOAD_FAIL='#3'       -> the third call that can fail fails (EIO, or
+//                                     ENOMEM for an allocation)
 //   TESSEL_PRELOAD_FAIL='mkdir#2=EACCES,malloc#1+'
 #include <dlfcn.h>
 #include <errno.h>
@@ -70,7 +71,7 @@ bool can_fail(Kind kind) { return kind != Kind::never && kind != Kind::frees; }
 struct Rule {
   int call;  // -1: any call that can fail
   int nth;
-  int err;
+  int err;  // -1: the call's usual one
   bool from_then_on;
   int seen;
 };
@@ -131,7 +132,8 @@ void write_line(int index, int failed_with) {
   syscall(SYS_write, log_fd, line, static_cast<size_t>(n));
 }
 
-// The errno that fails this call, or 0.
+// The errno that fails this call, or 0. The programs run one thread, so
+// the counts need no lock.
 int injected_error(int index) {
   int err = 0;
   for (int i = 0; i < n_rules; ++i) {
@@ -140,6 +142,10 @@ int injected_error(int index) {
     ++rule.seen;
     bool due = rule.seen == rule.nth || (rule.from_then_on && rule.seen > rule.nth);
     if (err == 0 && due) err = rule.err;
+  }
+  if (err == -1) {
+    Kind kind = kKinds[index];
+    err = kind == Kind::allocates || kind == Kind::reallocates ? ENOMEM : EIO;
   }
   return err;
 }
@@ -288,8 +294,7 @@ void read_rules(const char* text) {
     } else if (*end != '\0') {
       bad_setting("rule", rule);
     } else {
-      Kind kind = r.call >= 0 ? kKinds[r.call] : Kind::fails;
-      r.err = kind == Kind::allocates || kind == Kind::reallocates ? ENOMEM : EIO;
+      r.err = -1;
     }
     rules[n_rules++] = r;
   }

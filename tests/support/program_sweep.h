@@ -2,9 +2,9 @@
 // library (support/host_preload.cc), to script its host calls or to sweep
 // its failures.
 //
-//   Preloaded run = tessel_test::preloaded({"TESSEL_PRELOAD_SUCCEED=clock_settime"});
-//   RunResult r = run_program(run.command({kDate, "-s", "..."}), options);
-//   run.transcript();   // "clock_settime 0 1622580824\n..."
+//   Preloaded preloaded({"TESSEL_PRELOAD_SUCCEED=clock_settime"});
+//   RunResult r = run_program(preloaded.command({kDate, "-s", "..."}), options);
+//   preloaded.lines_of("clock_settime");  // {"clock_settime 0 1622580824"}
 //
 // A sweep runs the program once clean, then failing its 1st, 2nd, ... host
 // call that can fail, until a run makes fewer such calls; every run must end

@@ -292,7 +292,9 @@ uint32_t os2l_DosEnumAttribute(uint32_t ref_type, const void* file_ref, uint32_t
     const std::string& name = names[i];
     size_t size = OS2_FEA2_NAME + name.size() + 1;
     if (at + size > length) break;
+    // A size that cannot be read is a failure, not an empty value.
     ssize_t value = host().getxattr(path, xattr_name(name.c_str()).c_str(), nullptr, 0);
+    if (value < 0) return os2_from_errno(errno);
     if (delivered > 0) os2_put32(out, last + OS2_FEA2_NEXT, static_cast<uint32_t>(at - last));
     os2_put32(out, at + OS2_FEA2_NEXT, 0);
     out[at + OS2_FEA2_FLAGS] = 0;

@@ -72,6 +72,7 @@ class RecordedDisk {
     transfers.clear();
     host_.os2().DosDevIOCtl = recording_ioctl;
   }
+  HostDouble& host() { return host_; }
 
  private:
   HostDouble host_;
@@ -350,7 +351,7 @@ TEST(RawDisk, MoreSectorsThanATrackTableHoldsAreRefusedUntouched) {
       SCOPED_TRACE(std::string(name) + (write ? " write" : " read"));
       std::vector<unsigned char> buffer(66 * 512, 0xCD);
       RecordedDisk recorded;
-      HostDouble host;
+      HostDouble& host = recorded.host();
       int rc = write ? DskWrite(handle, 0, 0, 1, 65, buffer.data())
                      : DskRead(handle, 0, 0, 1, 65, buffer.data());
       EXPECT_EQ(rc, 87);  // ERROR_INVALID_PARAMETER

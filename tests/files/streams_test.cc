@@ -24,22 +24,10 @@ using tessel_test::EnvVar;
 using tessel_test::HostCall;
 using tessel_test::HostDouble;
 using tessel_test::read_file;
+using tessel_test::rest_of;
 using tessel_test::ScratchDir;
+using tessel_test::stream_of;
 
-// A read-only stream over TEXT (binary safe).
-FILE* stream_of(const std::string& text) {
-  FILE* f = tmpfile();
-  fwrite(text.data(), 1, text.size(), f);
-  rewind(f);
-  return f;
-}
-
-// What is left to read in STREAM.
-std::string rest_of(FILE* stream) {
-  std::string rest;
-  for (int c; (c = getc(stream)) != EOF;) rest += static_cast<char>(c);
-  return rest;
-}
 
 // Under optimisation <stdio.h> inlines getline as a call of glibc's own
 // reader; the library's getline is reached through its address.

@@ -34,6 +34,7 @@
 #include "quillet/quillet.h"
 #include "tessel.h"
 #include "tests/support/capture.h"
+#include "tests/support/files.h"
 #include "tests/support/host_double.h"
 #include "tests/support/scratch_dir.h"
 
@@ -43,6 +44,8 @@ using tessel_test::CaptureFd;
 using tessel_test::HostCall;
 using tessel_test::HostDouble;
 using tessel_test::ScratchDir;
+using tessel_test::rest_of;
+using tessel_test::stream_of;
 
 constexpr const char* kProgram = "sweep";
 
@@ -221,18 +224,6 @@ struct Pipe {
   }
 };
 
-FILE* stream_of(const std::string& text) {
-  FILE* f = tmpfile();
-  fwrite(text.data(), 1, text.size(), f);
-  rewind(f);
-  return f;
-}
-
-std::string rest_of(FILE* stream) {
-  std::string rest;
-  for (int c; (c = getc(stream)) != EOF;) rest += static_cast<char>(c);
-  return rest;
-}
 
 // Reads a line of INPUT into LINE (a block of SIZE bytes, or null) at
 // OFFSET through READER and checks it: a clean run gives WANT; a failed one
@@ -287,12 +278,18 @@ std::vector<std::string> attributes_of(const std::string& path) {
   return names;
 }
 
-bool user_attributes_work(const std::string& dir) {
-  std::string probe = dir + "/probe";
-  write_file(probe);
-  bool works = setxattr(probe.c_str(), "user.probe", "1", 1, 0) == 0;
-  unlink(probe.c_str());
-  return works;
+// mode_compile of TEXT: on a clean run its edits take FROM to WANT; any
+// failure is the no-memory result.
+void sweep_mode_compile(Run& run, const char* text, unsigned from, uint16_t want) {
+  mode_edit* edits = run.call([text] { return mode_compile(text, 0); });
+  if (run.clean()) {
+    ASSERT_NE(edits, MODE_EDITS_INVALID);
+    ASSERT_NE(edits, MODE_EDITS_NO_MEMORY);
+    EXPECT_EQ(mode_adjust(from, edits), want);
+    mode_free(edits);
+  } else {
+    EXPECT_EQ(edits, MODE_EDITS_NO_MEMORY);
+  }
 }
 
 // --- The table -------------------------------------------------------------
@@ -573,35 +570,13 @@ const Sweep kSweeps[] = {
        }
      }},
     // 0666 by hand: u+x gives 0766, g-w 0746, o=r 0744.
-    {"mode_compile",
-     [](Run& run) {
-       mode_edit* edits = run.call([] { return mode_compile("u+x,g-w,o=r", 0); });
-       if (run.clean()) {
-         ASSERT_NE(edits, MODE_EDITS_INVALID);
-         ASSERT_NE(edits, MODE_EDITS_NO_MEMORY);
-         EXPECT_EQ(mode_adjust(0666, edits), 0744);
-         mode_free(edits);
-       } else {
-         EXPECT_EQ(edits, MODE_EDITS_NO_MEMORY);
-       }
-     }},
-    {"mode_compile_octal",
-     [](Run& run) {
-       mode_edit* edits = run.call([] { return mode_compile("755", 0); });
-       if (run.clean()) {
-         ASSERT_NE(edits, MODE_EDITS_INVALID);
-         ASSERT_NE(edits, MODE_EDITS_NO_MEMORY);
-         EXPECT_EQ(mode_adjust(0, edits), 0755);
-         mode_free(edits);
-       } else {
-         EXPECT_EQ(edits, MODE_EDITS_NO_MEMORY);
-       }
-     }},
+    {"mode_compile", [](Run& run) { sweep_mode_compile(run, "u+x,g-w,o=r", 0666, 0744); }},
+    {"mode_compile_octal", [](Run& run) { sweep_mode_compile(run, "755", 0, 0755); }},
 
     // Extended attributes: every failure is silent and changes nothing.
     {"GetEAs",
      [](Run& run) {
-       if (!user_attributes_work(run.path()))
+       if (!tessel_test::user_xattrs_work(run.path()))
          GTEST_SKIP() << "the temporary directory's file system has no user xattrs";
        write_file(run.path("f"));
        ASSERT_EQ(setxattr(run.path("f").c_str(), "user.colour", "blue", 4, 0), 0);
@@ -619,7 +594,7 @@ const Sweep kSweeps[] = {
      }},
     {"CopyEAs",
      [](Run& run) {
-       if (!user_attributes_work(run.path()))
+       if (!tessel_test::user_xattrs_work(run.path()))
          GTEST_SKIP() << "the temporary directory's file system has no user xattrs";
        write_file(run.path("from"));
        write_file(run.path("to"));

@@ -1,8 +1,10 @@
-// Test helpers: what a file holds, the permission bits of a path, and whether
-// a directory's file system keeps user extended attributes. Files are
+// Test helpers: what a file holds, the permission bits of a path, whether a
+// directory's file system keeps user extended attributes, and streams over a
+// text. Files are
 // written with ScratchDir::write.
 #pragma once
 
+#include <stdio.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -37,6 +39,21 @@ inline bool user_xattrs_work(const std::string& dir) {
               removexattr(probe.c_str(), "user.probe") == 0;
   unlink(probe.c_str());
   return work;
+}
+
+// A read-only stream over TEXT (binary safe); the caller closes it.
+inline FILE* stream_of(const std::string& text) {
+  FILE* f = tmpfile();
+  fwrite(text.data(), 1, text.size(), f);
+  rewind(f);
+  return f;
+}
+
+// What is left to read in STREAM.
+inline std::string rest_of(FILE* stream) {
+  std::string rest;
+  for (int c; (c = getc(stream)) != EOF;) rest += static_cast<char>(c);
+  return rest;
 }
 
 }  // namespace tessel_test

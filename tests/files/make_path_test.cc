@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tests/support/capture.h"
+#include "tests/support/files.h"
 #include "tests/support/host_double.h"
 #include "tests/support/run_program.h"
 #include "tests/support/scratch_dir.h"
@@ -20,6 +21,7 @@
 using tessel_test::CaptureFd;
 using tessel_test::HostCall;
 using tessel_test::HostDouble;
+using tessel_test::mode_of;
 using tessel_test::ScratchDir;
 
 namespace {
@@ -57,12 +59,6 @@ class MakePath : public ::testing::Test {
   ScratchDir dir_;
   mode_t saved_mask_ = 0;
 };
-
-// The permission bits of PATH, or -1 when it does not exist.
-int mode_of(const std::string& path) {
-  struct stat st;
-  return stat(path.c_str(), &st) == 0 ? static_cast<int>(st.st_mode & 07777) : -1;
-}
 
 // Made under the caller's mask, so 0750.
 void make_dirs(const std::vector<const char*>& dirs) {
@@ -222,6 +218,14 @@ TEST_F(MakePath, ExistingDirectoryGetsTheModeUnlessKept) {
   EXPECT_EQ(mode_of("a"), 0700);
   EXPECT_EQ(call("a", 0711, 0700, nullptr, 1).result, 0);
   EXPECT_EQ(mode_of("a"), 0700);
+  // Named with a trailing '/', it is the same directory: its mode changes,
+  // and it is not reported as made.
+  Outcome got = call("a/", 0750, 0700, "made %s", 0);
+  EXPECT_EQ(got.result, 0);
+  EXPECT_EQ(got.err, "");
+  EXPECT_EQ(mode_of("a"), 0750);
+  EXPECT_EQ(call("a//", 0705, 0700, nullptr, 1).result, 0);
+  EXPECT_EQ(mode_of("a"), 0750);
 }
 
 TEST_F(MakePath, ParentsWithoutOwnerWriteAndSearchAreProtectedAtTheEnd) {

@@ -467,6 +467,28 @@ const Sweep kSweeps[] = {
      },
      {HostCall::malloc, HostCall::realloc}},
     // A failed change leaves the working directory and the record alone.
+    // Path creation: a failure is reported with the system's text and 1, and
+    // success means the directory is there; the caller's mask comes back
+    // either way.
+    {"make_path",
+     [](Run& run) {
+       const std::string path = run.path("a/b/c");
+       const mode_t outer = umask(027);
+       int rc = run.call(
+           [&] { return make_path(path.c_str(), 0700, 0755, -1, -1, 1, nullptr); });
+       EXPECT_EQ(umask(outer), 027);
+       // The first mkdir only tries the whole path at once; its failure
+       // leads to the walk, which may still succeed.
+       if (run.clean() || rc == 0) {
+         EXPECT_EQ(rc, 0);
+         EXPECT_EQ(run.said(), "");
+         EXPECT_EQ(isdir(path.c_str()), 1);
+       } else {
+         EXPECT_EQ(rc, 1);
+         EXPECT_NE(run.said().find(strerror(run.err())), std::string::npos) << run.said();
+       }
+     },
+     {HostCall::malloc}},  // its working copy of the path comes from xmalloc
     {"restore_cwd",
      [](Run& run) {
        InDirectory here(run.path());

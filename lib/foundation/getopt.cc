@@ -65,7 +65,7 @@ void initialise(const char* optstring) {
     scan.ordering = Ordering::permute;
   if (!scan.posix_mode) {
     char name[64];
-    snprintf(name, sizeof name, "_%d_Xar_nonoption_argv_flags_", static_cast<int>(getpid()));
+    snprintf(name, sizeof name, "_%d_Xar_nonoption_argv_flags_", static_cast<int>(host().getpid()));
     scan.nonoption_flags = host().getenv(name);
     scan.nonoption_flags_len =
         scan.nonoption_flags != nullptr ? static_cast<int>(strlen(scan.nonoption_flags)) : 0;

@@ -8,11 +8,15 @@
 #pragma once
 
 #include <dirent.h>
+#include <iconv.h>
+#include <locale.h>
 #include <stdio.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/types.h>
 #include <time.h>
+
+#include <type_traits>
 
 // X(returns, name, (parameters), (arguments), forwards_to, kind, (transcript))
 //   forwards_to the function the Linux table calls.
@@ -22,6 +26,8 @@
 //                 never        cannot fail;
 //                 opens        fails like `fails`; success yields a descriptor
 //                              or stream;
+//                 opens_handle like `opens`, but fails as the pointer -1
+//                              (a conversion descriptor);
 //                 closes       releases its descriptor or stream even when it
 //                              then reports failure (as Linux does);
 //                 allocates    fails with null; success yields a block;
@@ -102,6 +108,7 @@
   X(uid_t, geteuid, (), (), ::geteuid, never, ())                                                 \
   X(gid_t, getgid, (), (), ::getgid, never, ())                                                   \
   X(gid_t, getegid, (), (), ::getegid, never, ())                                                 \
+  X(pid_t, getpid, (), (), ::getpid, never, ())                                                   \
   X(char*, getenv, (const char* name), (name), ::getenv, never, ("%s", name))                     \
   X(bool, runs_under_os2, (), (), host_linux_runs_under_os2, never, ())                           \
   /* Clock and zone */                                                                            \
@@ -112,11 +119,32 @@
     ::clock_settime, fails,                                                                       \
     ("%d %lld", static_cast<int>(clock), static_cast<long long>(when->tv_sec)))                   \
   X(void, tzset, (), (), ::tzset, never, ())                                                      \
+  /* Character sets: code-page converters and locale objects */                                   \
+  X(iconv_t, iconv_open, (const char* to, const char* from), (to, from), ::iconv_open,            \
+    opens_handle, ("%s %s", to, from))                                                            \
+  X(int, iconv_close, (iconv_t converter), (converter), ::iconv_close, closes, ())                \
+  X(locale_t, newlocale, (int categories, const char* name, locale_t base),                       \
+    (categories, name, base), ::newlocale, allocates, ("%#x %s", categories, name))               \
+  X(void, freelocale, (locale_t object), (object), ::freelocale, frees, ())                       \
   /* Memory */                                                                                    \
   X(void*, malloc, (size_t size), (size), ::malloc, allocates, ("%zu", size))                     \
   X(void*, realloc, (void* block, size_t size), (block, size), ::realloc, reallocates,            \
     ("%zu", size))                                                                                \
   X(void, free, (void* block), (block), ::free, frees, ())
+
+enum class HostCallKind {
+  fails, never, opens, opens_handle, closes, allocates, reallocates, frees
+};
+
+// What a failed call of KIND returns: null for a pointer (the pointer -1 for
+// opens_handle), -1 otherwise.
+template <typename R>
+R host_failure_value(HostCallKind kind) {
+  if constexpr (std::is_pointer_v<R>)
+    return kind == HostCallKind::opens_handle ? reinterpret_cast<R>(-1) : nullptr;
+  else
+    return static_cast<R>(-1);
+}
 
 struct HostCalls {
 #define HOST_CALL_MEMBER(returns, name, parameters, arguments, forwards_to, kind, transcript)     \

@@ -11,19 +11,13 @@ namespace {
 
 // The old platform's calls answer through their return codes only and never
 // touch the C library's errno; the Linux calls beneath them do, so each one
-// gives the caller's errno back. The Linux requests beneath them (kind
-// passes) report through errno and keep it.
-#define OS2_LINUX_CALL(returns, name, parameters, arguments, forwards_to, kind, handles,        \
-                       transcript)                                                               \
-  returns linux_##name parameters {                                                              \
-    if constexpr (Os2CallKind::kind == Os2CallKind::answers) {                                   \
-      int saved = errno;                                                                         \
-      returns rc = forwards_to arguments;                                                        \
-      errno = saved;                                                                             \
-      return rc;                                                                                 \
-    } else {                                                                                     \
-      return forwards_to arguments;                                                              \
-    }                                                                                            \
+// gives the caller's errno back.
+#define OS2_LINUX_CALL(returns, name, parameters, arguments, forwards_to, handles, transcript) \
+  returns linux_##name parameters {                                                            \
+    int saved = errno;                                                                         \
+    returns rc = forwards_to arguments;                                                        \
+    errno = saved;                                                                             \
+    return rc;                                                                                 \
   }
 OS2_CALLS(OS2_LINUX_CALL)
 #undef OS2_LINUX_CALL

@@ -65,14 +65,10 @@ struct Os2Eaop2 {
   uint32_t error;    // oError
 };
 
-// X(returns, name, (parameters), (arguments), forwards_to, kind, handles, (transcript))
+// X(returns, name, (parameters), (arguments), forwards_to, handles, (transcript))
+//   Each call returns the old platform's code (0: success) and leaves errno
+//   as it was; the test double fails it with a chosen code.
 //   forwards_to the Linux implementation (platform/os2) the Linux table calls.
-//   kind        answers  returns the old platform's code (0: success) and
-//                        leaves errno as it was; the test double fails it
-//                        with a chosen code;
-//               passes   a Linux request beneath the calls above (-1 with
-//                        errno, like the C library's); the double passes it
-//                        on unrecorded.
 //   handles     how many handles a successful call opens (1) or releases
 //               (-1), as the double counts them; an expression of the
 //               arguments where the function decides.
@@ -81,41 +77,39 @@ struct Os2Eaop2 {
   X(uint32_t, DosOpen,                                                                            \
     (const char* name, uint32_t* handle, uint32_t* action, uint32_t size, uint32_t attribute,     \
      uint32_t open_flag, uint32_t open_mode, void* eas),                                          \
-    (name, handle, action, size, attribute, open_flag, open_mode, eas), os2l_DosOpen, answers, 1, \
+    (name, handle, action, size, attribute, open_flag, open_mode, eas), os2l_DosOpen, 1,           \
     ("%s %#x", name, open_mode))                                                                  \
-  X(uint32_t, DosClose, (uint32_t handle), (handle), os2l_DosClose, answers, -1, ("%u", handle))  \
+  X(uint32_t, DosClose, (uint32_t handle), (handle), os2l_DosClose, -1, ("%u", handle))            \
   X(uint32_t, DosDevIOCtl,                                                                        \
     (uint32_t handle, uint32_t category, uint32_t function, void* parm, uint32_t parm_max,        \
      uint32_t* parm_len, void* data, uint32_t data_max, uint32_t* data_len),                      \
     (handle, category, function, parm, parm_max, parm_len, data, data_max, data_len),             \
-    os2l_DosDevIOCtl, answers, 0, ("%u %u %#x", handle, category, function))                     \
+    os2l_DosDevIOCtl, 0, ("%u %u %#x", handle, category, function))                                \
   X(uint32_t, DosPhysicalDisk,                                                                    \
     (uint32_t function, void* data, uint32_t data_len, void* parm, uint32_t parm_len),            \
-    (function, data, data_len, parm, parm_len), os2l_DosPhysicalDisk, answers,                    \
+    (function, data, data_len, parm, parm_len), os2l_DosPhysicalDisk,                              \
     (function == OS2_INFO_GETIOCTLHANDLE) - (function == OS2_INFO_FREEIOCTLHANDLE),               \
     ("%u", function))                                                                             \
   X(uint32_t, DosQueryFSAttach,                                                                   \
     (const char* device, uint32_t ordinal, uint32_t level, void* buffer, uint32_t* length),       \
-    (device, ordinal, level, buffer, length), os2l_DosQueryFSAttach, answers, 0,                  \
+    (device, ordinal, level, buffer, length), os2l_DosQueryFSAttach, 0,                            \
     ("%s %u", device, level))                                                                     \
   X(uint32_t, DosQueryFSInfo, (uint32_t drive, uint32_t level, void* buffer, uint32_t length),    \
-    (drive, level, buffer, length), os2l_DosQueryFSInfo, answers, 0, ("%u %u", drive, level))     \
+    (drive, level, buffer, length), os2l_DosQueryFSInfo, 0, ("%u %u", drive, level))               \
   X(uint32_t, DosQueryPathInfo, (const char* path, uint32_t level, void* info, uint32_t length),  \
-    (path, level, info, length), os2l_DosQueryPathInfo, answers, 0, ("%s %u", path, level))       \
+    (path, level, info, length), os2l_DosQueryPathInfo, 0, ("%s %u", path, level))                 \
   X(uint32_t, DosSetPathInfo,                                                                     \
     (const char* path, uint32_t level, void* info, uint32_t length, uint32_t options),            \
-    (path, level, info, length, options), os2l_DosSetPathInfo, answers, 0,                        \
+    (path, level, info, length, options), os2l_DosSetPathInfo, 0,                                  \
     ("%s %u", path, level))                                                                       \
   X(uint32_t, DosEnumAttribute,                                                                   \
     (uint32_t ref_type, const void* file_ref, uint32_t entry, void* buffer, uint32_t length,      \
      uint32_t* count, uint32_t level),                                                            \
-    (ref_type, file_ref, entry, buffer, length, count, level), os2l_DosEnumAttribute, answers, 0, \
+    (ref_type, file_ref, entry, buffer, length, count, level), os2l_DosEnumAttribute, 0,           \
     ("%s %u", ref_type == OS2_ENUMEA_REFTYPE_PATH ? static_cast<const char*>(file_ref) : "-",     \
      entry))                                                                                      \
   X(uint32_t, DosMapCase, (uint32_t length, const Os2CountryCode* country, char* buffer),         \
-    (length, country, buffer), os2l_DosMapCase, answers, 0, ("%u", length))
-
-enum class Os2CallKind { answers, passes };
+    (length, country, buffer), os2l_DosMapCase, 0, ("%u", length))
 
 struct Os2Calls {
 #define OS2_CALL_MEMBER(returns, name, parameters, ...) returns(*name) parameters;

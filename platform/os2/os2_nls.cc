@@ -39,9 +39,9 @@ uint32_t os2l_DosMapCase(uint32_t length, const Os2CountryCode* country, char* b
   uint32_t cp = country->codepage != 0 ? country->codepage : current_codepage();
   char name[16];
   snprintf(name, sizeof name, "CP%u", static_cast<unsigned>(cp));
-  iconv_t decode = cp != 0 ? iconv_open("UTF-32LE", name) : reinterpret_cast<iconv_t>(-1);
-  iconv_t encode = cp != 0 ? iconv_open(name, "UTF-32LE") : reinterpret_cast<iconv_t>(-1);
-  locale_t unicode = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0));
+  iconv_t decode = cp != 0 ? host().iconv_open("UTF-32LE", name) : reinterpret_cast<iconv_t>(-1);
+  iconv_t encode = cp != 0 ? host().iconv_open(name, "UTF-32LE") : reinterpret_cast<iconv_t>(-1);
+  locale_t unicode = host().newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0));
   bool ok = decode != reinterpret_cast<iconv_t>(-1) && encode != reinterpret_cast<iconv_t>(-1) &&
             unicode != static_cast<locale_t>(0);
   for (uint32_t i = 0; i < length; ++i) {
@@ -65,8 +65,8 @@ uint32_t os2l_DosMapCase(uint32_t length, const Os2CountryCode* country, char* b
         out_len == 1)
       buffer[i] = out[0];
   }
-  if (decode != reinterpret_cast<iconv_t>(-1)) iconv_close(decode);
-  if (encode != reinterpret_cast<iconv_t>(-1)) iconv_close(encode);
-  if (unicode != static_cast<locale_t>(0)) freelocale(unicode);
+  if (decode != reinterpret_cast<iconv_t>(-1)) host().iconv_close(decode);
+  if (encode != reinterpret_cast<iconv_t>(-1)) host().iconv_close(encode);
+  if (unicode != static_cast<locale_t>(0)) host().freelocale(unicode);
   return ok ? OS2_NO_ERROR : OS2_ERROR_INVALID_CODE_PAGE;
 }

@@ -16,7 +16,7 @@
 namespace tessel_test {
 namespace {
 
-enum class Kind { fails, never, opens, closes, allocates, reallocates, frees };
+using Kind = HostCallKind;
 
 constexpr const char* kNames[] = {
 #define HOST_CALL_NAME(returns, name, ...) #name,
@@ -66,16 +66,6 @@ bool is_null(T value) {
     return value == nullptr;
   else
     return false;
-}
-
-template <typename R>
-R failure_value() {
-  if constexpr (std::is_void_v<R>)
-    return;
-  else if constexpr (std::is_pointer_v<R>)
-    return nullptr;
-  else
-    return static_cast<R>(-1);
 }
 
 }  // namespace
@@ -128,9 +118,7 @@ struct HostDoubleAccess {
   // An old-platform call: failed with a code, or made and recorded. The
   // Linux requests beneath them pass straight through.
   template <typename R, typename Call>
-  static R route_os2(Os2Call call, Os2CallKind kind, int handles, const std::string& text,
-                     Call make_call) {
-    if (kind == Os2CallKind::passes) return make_call();
+  static R route_os2(Os2Call call, int handles, const std::string& text, Call make_call) {
     if (uint32_t injected = os2_enter(call)) {
       os2_leave(call, text, injected, 0);
       return static_cast<R>(injected);
@@ -185,7 +173,10 @@ struct HostDoubleAccess {
       }
       leave(call, text, injected, released, 0);
       errno = injected;
-      return failure_value<R>();
+      if constexpr (std::is_void_v<R>)
+        return;
+      else
+        return host_failure_value<R>(kind);
     }
     // errno is cleared so that a null that is not a failure (readdir at the
     // end, realloc giving a block back) is told from one that is; the
@@ -201,16 +192,17 @@ struct HostDoubleAccess {
       R result = make_call();
       int err = errno;
       bool failed = kind != Kind::never && kind != Kind::frees && err != 0 &&
-                    result == failure_value<R>();
+                    result == host_failure_value<R>(kind);
       int descriptors = 0, allocations = 0;
       switch (kind) {
-        case Kind::opens: descriptors = failed ? 0 : 1; break;
+        case Kind::opens:
+        case Kind::opens_handle: descriptors = failed ? 0 : 1; break;
         case Kind::closes: descriptors = failed && err == EBADF ? 0 : -1; break;
         case Kind::allocates: allocations = failed ? 0 : 1; break;
         case Kind::reallocates:
           if (is_null(first))
             allocations = failed ? 0 : 1;
-          else if (!failed && result == failure_value<R>())
+          else if (!failed && result == host_failure_value<R>(kind))
             allocations = -1;  // size 0: the block was given back
           break;
         default: break;
@@ -240,11 +232,10 @@ constexpr HostCalls kDoubleCalls = {
 #undef HOST_DOUBLE_ENTRY
 };
 
-#define OS2_DOUBLE_CALL(returns, name, parameters, arguments, forwards_to, kind, handles,       \
-                        transcript)                                                              \
+#define OS2_DOUBLE_CALL(returns, name, parameters, arguments, forwards_to, handles, transcript) \
   returns os2_double_##name parameters {                                                         \
     return HostDoubleAccess::route_os2<returns>(                                                 \
-        Os2Call::name, Os2CallKind::kind, handles, detail transcript,                            \
+        Os2Call::name, handles, detail transcript,                                               \
         [&] { return HostDoubleAccess::os2_inner().name arguments; });                           \
   }
 OS2_CALLS(OS2_DOUBLE_CALL)

@@ -47,7 +47,7 @@ void __libc_free(void* block);
 
 namespace {
 
-enum class Kind { fails, never, opens, closes, allocates, reallocates, frees };
+using Kind = HostCallKind;
 enum class Call {
 #define PRELOAD_ENUMERATOR(returns, name, ...) name,
   HOST_CALLS(PRELOAD_ENUMERATOR)
@@ -150,14 +150,6 @@ int injected_error(int index) {
   return err;
 }
 
-template <typename R>
-R failure_value() {
-  if constexpr (std::is_pointer_v<R>)
-    return nullptr;
-  else
-    return static_cast<R>(-1);
-}
-
 template <typename R, typename Make, typename Describe>
 R route(Call call, bool family_call, Make make_call, Describe describe) {
   if (!family_call) return make_call();
@@ -169,7 +161,7 @@ R route(Call call, bool family_call, Make make_call, Describe describe) {
     if (kind == Kind::closes) make_call();
     write_line(index, injected);
     errno = injected;
-    if constexpr (!std::is_void_v<R>) return failure_value<R>();
+    if constexpr (!std::is_void_v<R>) return host_failure_value<R>(kind);
     else return;
   }
   if constexpr (!std::is_void_v<R>) {
@@ -190,7 +182,7 @@ R route(Call call, bool family_call, Make make_call, Describe describe) {
   } else {
     R result = make_call();
     int err = errno;
-    bool failed = can_fail(kind) && err != 0 && result == failure_value<R>();
+    bool failed = can_fail(kind) && err != 0 && result == host_failure_value<R>(kind);
     write_line(index, failed ? err : 0);
     errno = err != 0 ? err : saved;
     return result;

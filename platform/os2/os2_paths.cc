@@ -26,12 +26,20 @@ constexpr uint32_t kKeptBits = OS2_FILE_HIDDEN | OS2_FILE_SYSTEM | OS2_FILE_ARCH
 constexpr char kUserPrefix[] = "user.";
 constexpr size_t kUserPrefixLen = sizeof kUserPrefix - 1;
 
-uint32_t kept_bits(const char* path) {
+// The bits kept for PATH into *BITS: none where the xattr is missing, cannot
+// be read by this user, is too long or the file system keeps no xattrs;
+// false with errno where reading it failed otherwise, so that no guess
+// passes for the file's bits.
+bool kept_bits(const char* path, uint32_t* bits) {
   char text[64];
+  *bits = 0;
   ssize_t n = host().getxattr(path, kDosAttrib, text, sizeof text - 1);
-  if (n <= 0) return 0;
+  if (n < 0)
+    return errno == ENODATA || errno == ENOTSUP || errno == EACCES || errno == EPERM ||
+           errno == ERANGE;
   text[n] = '\0';
-  return static_cast<uint32_t>(strtoul(text, nullptr, 16)) & kKeptBits;
+  *bits = static_cast<uint32_t>(strtoul(text, nullptr, 16)) & kKeptBits;
+  return true;
 }
 
 // FDATE and FTIME of T in local time; dates before 1980 cannot be written
@@ -74,7 +82,8 @@ uint32_t query_standard(const char* path, unsigned char* info, uint32_t length) 
   auto clamp = [](uint64_t v) { return static_cast<uint32_t>(std::min<uint64_t>(v, UINT32_MAX)); };
   os2_put32(info, OS2_FS3_SIZE, clamp(sx.stx_size));
   os2_put32(info, OS2_FS3_ALLOCATED, clamp(sx.stx_blocks * 512));
-  uint32_t attr = kept_bits(path);
+  uint32_t attr;
+  if (!kept_bits(path, &attr)) return os2_from_errno(errno);
   if (S_ISDIR(sx.stx_mode)) attr |= OS2_FILE_DIRECTORY;
   if (!(sx.stx_mode & S_IWUSR)) attr |= OS2_FILE_READONLY;
   os2_put32(info, OS2_FS3_ATTRIBUTES, attr);
@@ -95,6 +104,8 @@ uint32_t set_standard(const char* path, const unsigned char* info, uint32_t leng
   if (length < OS2_FS3_LENGTH) return OS2_ERROR_INVALID_PARAMETER;
   struct stat st;
   if (host().stat(path, &st) != 0) return os2_from_errno(errno);
+  uint32_t stored;  // read first: a failure here changes nothing
+  if (!kept_bits(path, &stored)) return os2_from_errno(errno);
   struct timespec times[2] = {{0, UTIME_OMIT}, {0, UTIME_OMIT}};
   constexpr size_t kAccessed = OS2_FS3_DATE + 4, kWritten = OS2_FS3_DATE + 8;
   bool access =
@@ -108,7 +119,7 @@ uint32_t set_standard(const char* path, const unsigned char* info, uint32_t leng
   uint32_t attr = os2_get32(info, OS2_FS3_ATTRIBUTES);
   bool read_only = attr & OS2_FILE_READONLY;
   uint32_t kept = attr & kKeptBits;
-  bool kept_changes = kept != kept_bits(path);
+  bool kept_changes = kept != stored;
   mode_t mode = st.st_mode & 07777;
   // The xattr needs write permission: lift read-only first (also on a file
   // that stays read-only), set it last.

@@ -6,9 +6,13 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <errno.h>
+#include <string.h>
+
 #include <fstream>
 #include <string>
 
+#include "tests/support/files.h"
 #include "tests/support/host_double.h"
 #include "tests/support/run_program.h"
 #include "tests/support/scratch_dir.h"
@@ -16,6 +20,7 @@
 
 namespace {
 
+using tessel_test::HostCall;
 using tessel_test::HostDouble;
 using tessel_test::Os2Call;
 using tessel_test::ScratchDir;
@@ -53,6 +58,31 @@ TEST(FileMode, FailedWriteIsReported) {
   host.fail_os2({Os2Call::DosSetPathInfo}, 1, 5);
   EXPECT_EQ(setfmode(dir.path("f").c_str(), 0x20), -1);
   EXPECT_TRUE(host.fired());
+}
+
+// The hidden, system and archived bits live beside the file: where they are
+// missing, hidden from this user or the file system keeps none, the file
+// has none of them; where reading them fails otherwise, the word is not
+// known, and no guess passes for it (nor is anything changed).
+TEST(FileMode, StoredBitsThatCannotBeReadFailTheCall) {
+  ScratchDir dir;
+  const std::string f = dir.path("f");
+  std::ofstream(f) << "x";
+  ASSERT_EQ(chmod(f.c_str(), 0644), 0);
+  struct Case {
+    int err;
+    uint32_t word;  // 0xFFFFFFFF: the call fails
+  } cases[] = {{ENODATA, 0}, {ENOTSUP, 0}, {EACCES, 0}, {EPERM, 0}, {ERANGE, 0},
+               {EIO, 0xFFFFFFFF}, {ENOMEM, 0xFFFFFFFF}, {ENOENT, 0xFFFFFFFF}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(strerrorname_np(c.err));
+    HostDouble host;
+    host.fail({HostCall::getxattr}, 1, c.err, HostDouble::from_then_on);
+    EXPECT_EQ(getfmode(f.c_str()), c.word);
+    EXPECT_EQ(setfmode(f.c_str(), 0x01), c.word == 0 ? 0 : -1);
+    EXPECT_EQ(tessel_test::mode_of(f) & 0222, c.word == 0 ? 0 : 0200);
+    ASSERT_EQ(chmod(f.c_str(), 0644), 0);
+  }
 }
 
 TEST(FileMode, ReadOnlyFromTheOwnerWriteBitAndDatesKept) {

@@ -68,13 +68,15 @@ uint32_t transfer(int handle, uint32_t function, unsigned head, unsigned cylinde
   return disk_ioctl(handle, function, layout, kLayoutLength, buffer, count * kSector);
 }
 
-// Whether sector 15 of the first track can be read: a drive reporting more
-// than 14 sectors per track holds a double-density diskette when it cannot.
-bool probe_sector(int handle) {
+// Whether the first track has a sector 15: a drive reporting more than 14
+// sectors per track holds a double-density diskette when it has none. A read
+// that fails otherwise (a fault, no media) says nothing of the density.
+bool has_sector_15(int handle) {
   unsigned char layout[kLayoutLength];
   unsigned char data[1024];
   fill_track_layout(layout, 0, 0, 15, 1);
-  return disk_ioctl(handle, OS2_DSK_READTRACK, layout, kLayoutLength, data, sizeof data) == 0;
+  return disk_ioctl(handle, OS2_DSK_READTRACK, layout, kLayoutLength, data, sizeof data) !=
+         OS2_ERROR_SECTOR_NOT_FOUND;
 }
 
 struct disk_slot {
@@ -174,7 +176,7 @@ extern "C" TESSEL_API int DskOpen(const char* name, int query_command, int lock,
   }
   // A 1.2 MB drive with a 360 KB diskette reads as 40 cylinders of 9
   // sectors; a 1.44 MB drive with a 720 KB one keeps its 80 cylinders.
-  if (*sectors_per_track > 14 && !probe_sector(handle)) {
+  if (*sectors_per_track > 14 && !has_sector_15(handle)) {
     if (*sectors_per_track == 15) *cylinders = 40;
     *sectors_per_track = 9;
   }

@@ -36,8 +36,8 @@ namespace {
 const std::string kProg = BURROW_PATH;
 const std::string kBanner = "\nXar corvale 3.13 - burrow\n\n";
 const std::string kHint = "Try `" + kProg + " --help' for more information.\n";
-const std::string kHelp =
-    "Usage: " + kProg + " [OPTION] DIRECTORY...\n"
+// The help's body: one message of its own in the catalogue, after the usage line.
+const std::string kHelpBody =
     "Create the DIRECTORY(ies), if they do not already exist.\n"
     "\n"
     "  -p, --parents     no error if existing, make parent directories as needed\n"
@@ -45,6 +45,7 @@ const std::string kHelp =
     "      --verbose     print a message for each created directory\n"
     "      --help        display this help and exit\n"
     "      --version     output version information and exit\n";
+const std::string kHelp = "Usage: " + kProg + " [OPTION] DIRECTORY...\n" + kHelpBody;
 
 const std::vector<std::string> kEnglish = {"PATH=/usr/bin:/bin"};
 const std::vector<std::string> kGerman = {"PATH=/usr/bin:/bin", "LC_ALL=C.UTF-8", "LANGUAGE=de",
@@ -286,14 +287,6 @@ TEST(Burrow, OutputThatCannotBeWrittenIsAFailure) {
 // message is printed instead, where the translation would have crashed
 // the program or printed garbage.
 TEST(Burrow, TranslationsWithOtherConversionsAreNotUsed) {
-  const std::string help_body =
-      "Create the DIRECTORY(ies), if they do not already exist.\n"
-      "\n"
-      "  -p, --parents     no error if existing, make parent directories as needed\n"
-      "  -m, --mode=MODE   set permission mode (as in chmod), not rwxrwxrwx - umask\n"
-      "      --verbose     print a message for each created directory\n"
-      "      --help        display this help and exit\n"
-      "      --version     output version information and exit\n";
   std::string many_texts;
   for (int i = 0; i < 24; ++i) many_texts += "%s";
   ScratchDir locale;
@@ -304,9 +297,9 @@ TEST(Burrow, TranslationsWithOtherConversionsAreNotUsed) {
                    {"Try `%s --help' for more information.\n", "%1$s --help\n"},
                    // Usable: only the width differs. The help body is a format too.
                    {"Usage: %s [OPTION] DIRECTORY...\n", "Aufruf: %-3s [OPTION]\n"},
-                   {help_body, "Zu 100%% hilfreich.\n"}});
+                   {kHelpBody, "Zu 100%% hilfreich.\n"}});
   // A help body with a conversion is no help body.
-  write_catalogue(locale.path(), "yy", "corvale", {{help_body, "Hilfe für %s\n"}});
+  write_catalogue(locale.path(), "yy", "corvale", {{kHelpBody, "Hilfe für %s\n"}});
   const std::vector<std::string> xx = {"PATH=/usr/bin:/bin", "LC_ALL=C.UTF-8", "LANGUAGE=xx",
                                        "LOCALEDIR=" + locale.path()};
   const std::vector<std::string> yy = {"PATH=/usr/bin:/bin", "LC_ALL=C.UTF-8", "LANGUAGE=yy",

@@ -57,10 +57,20 @@ extern "C" TESSEL_API int full_write(int fd, const void* data, int count) {
 
 extern "C" TESSEL_API int safe_read(int fd, void* buffer, int count) {
   if (count <= 0) return count;
-  if (fd >= kFirstRawDescriptor)
-    return raw_transfer([&] {
-      return dsk_read(fd - kFirstRawDescriptor, buffer, static_cast<unsigned>(count));
-    });
+  if (fd >= kFirstRawDescriptor) {
+    const int disk = fd - kFirstRawDescriptor;
+    int n = raw_transfer([&] { return dsk_read(disk, buffer, static_cast<unsigned>(count)); });
+    // A raw disk reads short when a transfer fails: nothing read before
+    // the disk's end is that failure, not the end.
+    uint64_t size;
+    uint32_t per_cylinder;
+    if (n == 0 && dsk_size(disk, &size, &per_cylinder) == 0 &&
+        static_cast<uint64_t>(dsk_lseek(disk, 0, 1)) < size) {
+      errno = EIO;
+      return -1;
+    }
+    return n;
+  }
   for (;;) {
     ssize_t n = host().read(fd, buffer, static_cast<size_t>(count));
     if (n >= 0 || errno != EINTR) return static_cast<int>(n);

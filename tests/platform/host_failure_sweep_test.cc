@@ -424,6 +424,38 @@ const Sweep kSweeps[] = {
          EXPECT_EQ(pipe.drain(), "xy");  // nothing consumed
        }
      }},
+    // On a raw disk (descriptors from 256): a failed transfer is a failure,
+    // not the end of the disk; a short one is taken up again.
+    {"full_write_raw_disk",
+     [](Run& run) {
+       with_diskette(run, [&](int fd, const std::string& image) {
+         const std::string out(2 * 512, 'w');
+         int n = run.call([&] { return full_write(256 + fd, out.data(), 1024); });
+         if (n == 1024) {
+           EXPECT_EQ(sectors_of(image, 0, 2), out);
+         } else {
+           EXPECT_FALSE(run.clean());
+           EXPECT_EQ(n, -1);
+           EXPECT_EQ(errno, ENOSPC);  // a write that makes no progress
+         }
+       });
+     }},
+    {"safe_read_raw_disk",
+     [](Run& run) {
+       with_diskette(run, [&](int fd, const std::string&) {
+         std::string in(2 * 512, 'x');
+         int n = run.call([&] { return safe_read(256 + fd, in.data(), 1024); });
+         if (run.clean()) {
+           EXPECT_EQ(n, 1024);
+         } else {
+           EXPECT_NE(n, 0) << "a failed transfer passed for the end of the disk";
+           if (n < 0) {
+             EXPECT_EQ(errno, EIO);
+           }
+         }
+         for (int i = 0; i < n / 512; ++i) EXPECT_EQ(in[i * 512], i);
+       });
+     }},
     // A fresh buffer: 64 bytes, then 128 and 256 for 201 characters.
     {"getline",
      [](Run& run) {

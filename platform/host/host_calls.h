@@ -63,8 +63,6 @@
   /* Status, creation and permissions */                                                          \
   X(int, stat, (const char* path, struct stat* status), (path, status), ::stat, fails,            \
     ("%s", path))                                                                                 \
-  X(int, lstat, (const char* path, struct stat* status), (path, status), ::lstat, fails,          \
-    ("%s", path))                                                                                 \
   X(int, fstat, (int fd, struct stat* status), (fd, status), ::fstat, fails, ("%d", fd))          \
   X(int, statx,                                                                                   \
     (int dir, const char* path, int flags, unsigned int mask, struct statx* status),              \
@@ -102,7 +100,6 @@
   X(int, closedir, (DIR* dir), (dir), ::closedir, closes, ())                                     \
   X(char*, getcwd, (char* buffer, size_t size), (buffer, size), ::getcwd, fails, ("%zu", size))   \
   X(int, chdir, (const char* path), (path), ::chdir, fails, ("%s", path))                         \
-  X(int, fchdir, (int fd), (fd), ::fchdir, fails, ("%d", fd))                                     \
   /* The process: ids, environment, the old platform's indicator */                               \
   X(uid_t, getuid, (), (), ::getuid, never, ())                                                   \
   X(uid_t, geteuid, (), (), ::geteuid, never, ())                                                 \
@@ -113,8 +110,6 @@
   X(bool, runs_under_os2, (), (), host_linux_runs_under_os2, never, ())                           \
   /* Clock and zone */                                                                            \
   X(time_t, time, (time_t* out), (out), ::time, fails, ())                                        \
-  X(int, clock_gettime, (clockid_t clock, struct timespec* now), (clock, now),                    \
-    ::clock_gettime, fails, ("%d", static_cast<int>(clock)))                                      \
   X(int, clock_settime, (clockid_t clock, const struct timespec* when), (clock, when),            \
     ::clock_settime, fails,                                                                       \
     ("%d %lld", static_cast<int>(clock), static_cast<long long>(when->tv_sec)))                   \

@@ -237,6 +237,66 @@ TEST(ZoneTable, ReadsFilesUnderTzdirAndLeavesOddOnesToTheLibrary) {
   }
 }
 
+struct CraftedType {
+  int32_t east;
+  uint8_t daylight;
+  const char* name;
+};
+
+std::string big_endian(uint64_t value, int bytes) {
+  std::string out;
+  for (int i = bytes - 1; i >= 0; --i) out += static_cast<char>(value >> (8 * i) & 0xff);
+  return out;
+}
+
+// A zone file of version 2: an empty 32-bit part, then the transitions
+// TIMES to the types INDEXES name, the types, and the rule text.
+std::string crafted_zone(const std::vector<int64_t>& times, const std::vector<uint8_t>& indexes,
+                         const std::vector<CraftedType>& types, const std::string& rule) {
+  std::string names;
+  std::string type_bytes;
+  for (const auto& type : types) {
+    type_bytes += big_endian(static_cast<uint32_t>(type.east), 4);
+    type_bytes += static_cast<char>(type.daylight);
+    type_bytes += static_cast<char>(names.size());
+    names += std::string(type.name) + '\0';
+  }
+  auto header = [](uint32_t time_count, uint32_t type_count, uint32_t char_count) {
+    return "TZif2" + std::string(15, '\0') + big_endian(0, 4) + big_endian(0, 4) +
+           big_endian(0, 4) + big_endian(time_count, 4) + big_endian(type_count, 4) +
+           big_endian(char_count, 4);
+  };
+  std::string file = header(0, 1, 1) + std::string(6, '\0') + '\0';
+  file += header(times.size(), types.size(), names.size());
+  for (int64_t t : times) file += big_endian(static_cast<uint64_t>(t), 8);
+  for (uint8_t index : indexes) file += static_cast<char>(index);
+  return file + type_bytes + names + "\n" + rule + "\n";
+}
+
+// Files written here for what the system's zone files do not show: the
+// type of instants before the first transition (the first in standard
+// time, else the first), a rule text that goes unused without transitions,
+// and an empty one.
+TEST(ZoneTable, ReadsTheCornersOfZoneFilesAsTheLibraryDoes) {
+  ScratchDir dir;
+  dir.write("DaylightFirst", crafted_zone({0}, {1}, {{-14400, 1, "EDT"}, {-18000, 0, "EST"}},
+                                          "EST5"));
+  dir.write("AllDaylight", crafted_zone({0}, {1}, {{3600, 1, "AAA"}, {7200, 1, "BBB"}}, ""));
+  dir.write("RuleUnused",
+            crafted_zone({}, {}, {{3600, 0, "AAA"}}, "AAA-1BBB,M3.5.0,M10.5.0/3"));
+  dir.write("NoRule", crafted_zone({0, 1000000000}, {1, 0},
+                                   {{19800, 0, "IST"}, {20700, 1, "NPT"}}, ""));
+  EnvVar tzdir("TZDIR", dir.path());
+  for (const char* tz : {"DaylightFirst", "AllDaylight", "RuleUnused", "NoRule"}) {
+    SCOPED_TRACE(tz);
+    ZoneScope scope(tz);
+    OwnedTable table(tz);
+    ASSERT_NE(table.table, nullptr);
+    EXPECT_TRUE(zone_table_is_exact(table.table));
+    expect_same_as_library(table.table, tz, probe_instants(table.table, tz));
+  }
+}
+
 // The shared table belongs to TZ and TZDIR together: the same name under
 // another folder is another zone.
 TEST(ZoneTable, SharesOneTablePerTzAndTzdir) {

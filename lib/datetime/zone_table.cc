@@ -31,6 +31,10 @@ struct ZoneTable {
   const int64_t* changes;
   const uint16_t* change_types;
   const Type* types;
+  // For each stretch of the range (kBucketSeconds long), the number of
+  // changes before it: a conversion looks only at the changes in its own
+  // stretch, a few at most.
+  const uint32_t* changes_before_bucket;
 };
 
 namespace {
@@ -42,6 +46,9 @@ using Type = ZoneTable::Type;
 // stays exact.
 constexpr int64_t kRangeFirst = -(int64_t{1} << 33);
 constexpr int64_t kRangeEnd = int64_t{1} << 33;
+
+constexpr int kBucketShift = 24;  // about 194 days
+constexpr size_t kBuckets = static_cast<size_t>((kRangeEnd - kRangeFirst) >> kBucketShift);
 
 constexpr int64_t kSecondsPerDay = 86400;
 // Zone files are a few kilobytes; a larger one is none we know.
@@ -449,7 +456,7 @@ FileRead read_file(const char* path, uint8_t** data, size_t* size) {
 
 ZoneTable* unsure_table() {
   auto* table = static_cast<ZoneTable*>(host().malloc(sizeof(ZoneTable)));
-  if (table != nullptr) *table = ZoneTable{false, 0, 0, nullptr, nullptr, nullptr};
+  if (table != nullptr) *table = ZoneTable{false, 0, 0, nullptr, nullptr, nullptr, nullptr};
   return table;
 }
 
@@ -460,19 +467,21 @@ struct Builder {
   int64_t* changes = nullptr;
   uint16_t* change_types = nullptr;
   Type* types = nullptr;
+  uint32_t* changes_before_bucket = nullptr;
   char* names = nullptr;
   size_t change_count = 0, name_length = 0;
 
   bool allocate(size_t change_capacity, size_t type_capacity, size_t name_capacity) {
     size_t bytes = sizeof(ZoneTable) + change_capacity * sizeof(int64_t) +
-                   type_capacity * sizeof(Type) + change_capacity * sizeof(uint16_t) +
-                   name_capacity;
+                   type_capacity * sizeof(Type) + kBuckets * sizeof(uint32_t) +
+                   change_capacity * sizeof(uint16_t) + name_capacity;
     auto* block = static_cast<char*>(host().malloc(bytes));
     if (block == nullptr) return false;
     table = reinterpret_cast<ZoneTable*>(block);
     changes = reinterpret_cast<int64_t*>(block + sizeof(ZoneTable));
     types = reinterpret_cast<Type*>(changes + change_capacity);
-    change_types = reinterpret_cast<uint16_t*>(types + type_capacity);
+    changes_before_bucket = reinterpret_cast<uint32_t*>(types + type_capacity);
+    change_types = reinterpret_cast<uint16_t*>(changes_before_bucket + kBuckets);
     names = reinterpret_cast<char*>(change_types + change_capacity);
     return true;
   }
@@ -493,8 +502,14 @@ struct Builder {
     return copy;
   }
   ZoneTable* finish(uint16_t before_first) {
-    *table = ZoneTable{true, before_first, static_cast<uint32_t>(change_count), changes,
-                       change_types, types};
+    size_t before = 0;
+    for (size_t bucket = 0; bucket < kBuckets; ++bucket) {
+      int64_t start = kRangeFirst + (static_cast<int64_t>(bucket) << kBucketShift);
+      while (before < change_count && changes[before] < start) ++before;
+      changes_before_bucket[bucket] = static_cast<uint32_t>(before);
+    }
+    *table = ZoneTable{true,  before_first, static_cast<uint32_t>(change_count), changes,
+                       change_types, types, changes_before_bucket};
     return table;
   }
 };
@@ -700,11 +715,12 @@ bool zone_local_time(const ZoneTable* table, int64_t t, struct tm* out) {
     time_t value = static_cast<time_t>(t);
     return localtime_r(&value, out) != nullptr;
   }
-  const int64_t* end = table->changes + table->change_count;
-  const int64_t* next = std::upper_bound(table->changes, end, t);
-  const Type& type = table->types[next == table->changes
-                                      ? table->before_first
-                                      : table->change_types[next - table->changes - 1]];
+  // The changes up to T: those before its stretch, and those of its
+  // stretch up to T.
+  size_t passed = table->changes_before_bucket[(t - kRangeFirst) >> kBucketShift];
+  while (passed < table->change_count && table->changes[passed] <= t) ++passed;
+  const Type& type =
+      table->types[passed == 0 ? table->before_first : table->change_types[passed - 1]];
   int64_t local = t + type.east;
   int64_t days = floor_divide(local, kSecondsPerDay);
   int64_t seconds = local - days * kSecondsPerDay;

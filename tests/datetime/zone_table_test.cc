@@ -16,6 +16,7 @@
 #include <iostream>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "datetime/zone_table.h"
@@ -312,6 +313,41 @@ TEST(ZoneTable, SharesOneTablePerTzAndTzdir) {
   struct tm tm;
   ASSERT_TRUE(zone_local_time(tokyo, 1718625600, &tm));  // 2024-06-17 12:00 UTC
   EXPECT_EQ(tm.tm_hour, 21);  // Tokyo is 9 hours east, without daylight saving
+}
+
+}  // namespace
+
+namespace {
+
+// Threads that set up and share tables at once get what one thread alone
+// gets (the tables themselves are compared with the C library above).
+TEST(ZoneTable, ThreadsShareTablesWhileSettingThemUp) {
+  const char* const zones[] = {"America/New_York", "Australia/Lord_Howe", "<+0530>-5:30"};
+  const int64_t instants[] = {0, 1718625600, 1730612400, 2147483647, -2147483648};
+  std::vector<std::string> want;
+  for (const char* zone : zones) {
+    OwnedTable table(zone);
+    for (int64_t t : instants) {
+      struct tm tm;
+      ASSERT_TRUE(zone_local_time(table.table, t, &tm));
+      want.push_back(describe(tm));
+    }
+  }
+  std::vector<std::thread> threads;
+  std::vector<int> differences(4, 0);
+  for (int n = 0; n < 4; ++n) {
+    threads.emplace_back([&, n] {
+      for (int round = 0; round < 200; ++round) {
+        size_t z = (round + n) % 3, i = round % 5;
+        struct tm tm;
+        if (!zone_local_time(zone_table_for(zones[z]), instants[i], &tm) ||
+            describe(tm) != want[z * 5 + i])
+          ++differences[n];
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  for (int n = 0; n < 4; ++n) EXPECT_EQ(differences[n], 0) << "thread " << n;
 }
 
 }  // namespace

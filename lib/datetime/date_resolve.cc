@@ -459,6 +459,8 @@ bool date_convert(uint32_t month, uint32_t day, uint32_t year, uint32_t hour,
   return true;
 }
 
+// Called outside get_date too, after TZ may have changed: the rules are set
+// up first, so that the table and the C library's zone agree.
 bool date_local_reference(int32_t time, struct date_reference* record) {
   date_zone_setup();
   time_t t = time;

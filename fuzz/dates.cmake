@@ -3,3 +3,5 @@ foreach(target fuzz_get_date fuzz_posixtime)
   tessel_fuzz_target(${target} ${CMAKE_CURRENT_SOURCE_DIR}/${target}.cc
                                ${CMAKE_CURRENT_SOURCE_DIR}/dates_fuzz_zone.cc)
 endforeach()
+# The zone table against localtime_r, for TZ texts and zone files.
+tessel_fuzz_target(fuzz_zone_table ${CMAKE_CURRENT_SOURCE_DIR}/fuzz_zone_table.cc)

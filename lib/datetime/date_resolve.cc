@@ -7,8 +7,11 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <atomic>
+
 #include "tessel.h"
 #include "datetime/date_parse.h"
+#include "datetime/zone_table.h"
 #include "platform/host/host_calls.h"
 
 namespace {
@@ -42,11 +45,15 @@ struct KeptLocalTime {
 // the reference stays; and the last other conversion of the call.
 KeptLocalTime kept_reference, kept_other;
 
-// The zone rules were set up once at the start of the call; the reentrant
-// conversion does not look at the environment again.
+// The local zone's rules as a table, made when TZ was last set up; null
+// before the first set-up or when memory ran out, and then the C library
+// converts.
+std::atomic<const ZoneTable*> local_zone_table{nullptr};
+
+// The zone rules were set up once at the start of the call; the conversion
+// does not look at the environment again.
 bool convert_local(int64_t value, struct tm* out) {
-  time_t t = static_cast<time_t>(value);
-  return localtime_r(&t, out) != nullptr;
+  return zone_local_time(local_zone_table.load(std::memory_order_acquire), value, out);
 }
 
 bool local_time(int64_t value, struct tm* out) {
@@ -305,6 +312,7 @@ void date_zone_setup() {
   const char* tz = zone_variable();
   if (known && (tz != nullptr) == was_set && (tz == nullptr || strcmp(tz, last) == 0)) return;
   host().tzset();
+  local_zone_table.store(zone_table_for(tz), std::memory_order_release);
   ++zone_generation;
   was_set = tz != nullptr;
   // A value too long to remember is set up on every call.
@@ -451,10 +459,13 @@ bool date_convert(uint32_t month, uint32_t day, uint32_t year, uint32_t hour,
   return true;
 }
 
+// Called outside get_date too, after TZ may have changed: the rules are set
+// up first, so that the table and the C library's zone agree.
 bool date_local_reference(int32_t time, struct date_reference* record) {
+  date_zone_setup();
   time_t t = time;
   struct tm utc, local;
-  if (gmtime_r(&t, &utc) == nullptr || localtime_r(&t, &local) == nullptr) return false;
+  if (gmtime_r(&t, &utc) == nullptr || !convert_local(time, &local)) return false;
   int64_t west = date_tm_difference(&utc, &local) / 60;
   if (local.tm_isdst != 0) west += 60;
   record->time = time;

@@ -15,6 +15,7 @@ target_include_directories(tessel_objs PUBLIC ${TESSEL_DATETIME_GENERATED})
 target_sources(tessel_objs PRIVATE
   lib/datetime/date_words.cc
   lib/datetime/date_resolve.cc
+  lib/datetime/zone_table.cc
   lib/datetime/compact_time.cc
   ${BISON_date_grammar_OUTPUTS}
   ${BISON_compact_grammar_OUTPUTS})

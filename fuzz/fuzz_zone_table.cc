@@ -1,0 +1,93 @@
+// The zone table against localtime_r. The first byte picks a zone: below
+// 128 the TZ text that follows, up to a newline (without '/', so that it
+// names nothing outside the zone folder); otherwise one of a list of zone
+// files with odd histories. The rest is instants, five bytes each: the
+// first says how the next four make one (over the table's whole range,
+// next to one of its changes, in the 32-bit range, or beyond the range).
+// Any difference in any field of the result ends the run.
+#include <stdint.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <time.h>
+
+#include <string>
+
+#include "datetime/zone_table.h"
+
+namespace {
+
+const char* const kZones[] = {
+    "America/New_York", "Europe/Dublin",     "Australia/Lord_Howe", "Asia/Kathmandu",
+    "Africa/Casablanca", "Pacific/Apia",     "America/Nuuk",        "Antarctica/Troll",
+    "America/Santiago", "Asia/Jerusalem",    "Europe/Moscow",       "Etc/GMT+5",
+    "right/Europe/London", "Pacific/Kiritimati", "America/Sao_Paulo", "Asia/Tehran"};
+constexpr unsigned kZoneCount = sizeof kZones / sizeof kZones[0];
+
+int32_t read_i32(const uint8_t* p) {
+  return static_cast<int32_t>(uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 |
+                              p[3]);
+}
+
+bool same_tm(const struct tm& a, const struct tm& b) {
+  return a.tm_year == b.tm_year && a.tm_mon == b.tm_mon && a.tm_mday == b.tm_mday &&
+         a.tm_hour == b.tm_hour && a.tm_min == b.tm_min && a.tm_sec == b.tm_sec &&
+         a.tm_wday == b.tm_wday && a.tm_yday == b.tm_yday && a.tm_isdst == b.tm_isdst &&
+         a.tm_gmtoff == b.tm_gmtoff &&
+         (a.tm_zone == nullptr || b.tm_zone == nullptr ? a.tm_zone == b.tm_zone
+                                                       : strcmp(a.tm_zone, b.tm_zone) == 0);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size == 0) return 0;
+  std::string tz;
+  size_t at = 1;
+  if (data[0] < 128) {
+    while (at < size && data[at] != '\n') {
+      if (data[at] == '/' || data[at] == '\0') return 0;
+      tz += static_cast<char>(data[at++]);
+    }
+    ++at;
+  } else {
+    tz = kZones[data[0] % kZoneCount];
+  }
+  setenv("TZ", tz.c_str(), 1);
+  tzset();
+  ZoneTable* table = zone_table_build(tz.c_str());
+  if (table == nullptr) abort();
+  const int64_t* changes;
+  size_t change_count = zone_table_changes(table, &changes);
+  for (; at + 5 <= size; at += 5) {
+    uint8_t how = data[at];
+    int32_t n = read_i32(data + at + 1);
+    int64_t t;
+    switch (how % 4) {
+      case 0:
+        t = int64_t{n} * 4 + (how >> 2 & 3);
+        break;
+      case 1:
+        if (change_count == 0) continue;
+        t = changes[static_cast<uint32_t>(n) % change_count] + static_cast<int8_t>(how) / 4;
+        break;
+      case 2:
+        t = n;
+        break;
+      default:
+        t = int64_t{n} * 8;
+        break;
+    }
+    time_t value = static_cast<time_t>(t);
+    struct tm want = {}, got = {};
+    bool library = localtime_r(&value, &want) != nullptr;
+    bool ours = zone_local_time(table, t, &got);
+    if (library != ours || (library && !same_tm(want, got))) {
+      fprintf(stderr, "TZ=%s at %lld: the table differs from localtime_r\n", tz.c_str(),
+              static_cast<long long>(t));
+      abort();
+    }
+  }
+  zone_table_free(table);
+  return 0;
+}

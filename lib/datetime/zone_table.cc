@@ -1,0 +1,740 @@
+// Local-time conversion from a table of the zone's rules. A table holds the
+// instants at which the local time type changes (the zone file's
+// transitions, then the changes its closing rule text gives, or those of a
+// rule text in TZ itself) and the types; a conversion is a binary search and
+// a calendar computation. Everything here reproduces what the C library
+// does with the same zone file or text, quirks included; what it cannot be
+// sure to reproduce it leaves to localtime_r.
+#include "datetime/zone_table.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <string.h>
+#include <sys/auxv.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <mutex>
+
+#include "platform/host/host_calls.h"
+
+struct ZoneTable {
+  struct Type {
+    int32_t east;  // seconds east of UTC
+    int32_t daylight;
+    const char* name;
+  };
+  bool exact;
+  uint16_t before_first;  // the type of instants before the first change
+  uint32_t change_count;
+  const int64_t* changes;
+  const uint16_t* change_types;
+  const Type* types;
+  // For each stretch of the range (kBucketSeconds long), the number of
+  // changes before it: a conversion looks only at the changes in its own
+  // stretch, a few at most.
+  const uint32_t* changes_before_bucket;
+};
+
+namespace {
+
+using Type = ZoneTable::Type;
+
+// The instants a table converts itself: about 1697 to 2242, far beyond
+// what a 32-bit time reaches, and within which every computation below
+// stays exact.
+constexpr int64_t kRangeFirst = -(int64_t{1} << 33);
+constexpr int64_t kRangeEnd = int64_t{1} << 33;
+
+constexpr int kBucketShift = 24;  // about 194 days
+constexpr size_t kBuckets = static_cast<size_t>((kRangeEnd - kRangeFirst) >> kBucketShift);
+
+constexpr int64_t kSecondsPerDay = 86400;
+// Zone files are a few kilobytes; a larger one is none we know.
+constexpr off_t kLargestFile = 1 << 20;
+
+// ---- The calendar --------------------------------------------------------
+
+int64_t floor_divide(int64_t a, int64_t b) { return a / b - (a % b < 0 ? 1 : 0); }
+
+bool is_leap_year(int64_t year) {
+  return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
+}
+
+// Days from 1970-01-01 to the given date of the proleptic Gregorian
+// calendar, and back: counted in 400-year eras from 0000-03-01, so that
+// the leap day ends each era's year.
+int64_t days_from_civil(int64_t year, unsigned month, unsigned day) {
+  year -= month <= 2 ? 1 : 0;
+  int64_t era = floor_divide(year, 400);
+  unsigned year_of_era = static_cast<unsigned>(year - era * 400);
+  unsigned day_of_year = (153 * (month > 2 ? month - 3 : month + 9) + 2) / 5 + day - 1;
+  unsigned day_of_era = year_of_era * 365 + year_of_era / 4 - year_of_era / 100 + day_of_year;
+  return era * 146097 + static_cast<int64_t>(day_of_era) - 719468;
+}
+
+struct CivilDate {
+  int64_t year;
+  unsigned month;  // 1-12
+  unsigned day;    // 1-31
+  unsigned yday;   // 0-365
+};
+
+CivilDate civil_from_days(int64_t days) {
+  days += 719468;
+  int64_t era = floor_divide(days, 146097);
+  unsigned day_of_era = static_cast<unsigned>(days - era * 146097);
+  unsigned year_of_era =
+      (day_of_era - day_of_era / 1460 + day_of_era / 36524 - day_of_era / 146096) / 365;
+  unsigned day_of_year = day_of_era - (365 * year_of_era + year_of_era / 4 - year_of_era / 100);
+  unsigned shifted_month = (5 * day_of_year + 2) / 153;
+  CivilDate date;
+  date.day = day_of_year - (153 * shifted_month + 2) / 5 + 1;
+  date.month = shifted_month < 10 ? shifted_month + 3 : shifted_month - 9;
+  date.year = static_cast<int64_t>(year_of_era) + era * 400 + (date.month <= 2 ? 1 : 0);
+  // The shifted year starts on March 1: January and February close it.
+  date.yday = day_of_year >= 306 ? day_of_year - 306
+                                 : day_of_year + 59 + (is_leap_year(date.year) ? 1 : 0);
+  return date;
+}
+
+int64_t utc_year(int64_t t) { return civil_from_days(floor_divide(t, kSecondsPerDay)).year; }
+
+int64_t year_start(int64_t year) { return days_from_civil(year, 1, 1) * kSecondsPerDay; }
+
+// ---- Rule texts ----------------------------------------------------------
+
+struct Span {
+  const char* text = nullptr;
+  size_t length = 0;
+};
+
+// When in the year a rule text's change falls: the n-th day of the year
+// counted from 0 (29 February counted), the n-th counted from 1 without it
+// ("J"), or the week-th given weekday of a month (week 5: the last).
+struct ChangeRule {
+  enum Kind { kDayOfYear, kJulianDay, kMonthWeekDay } kind = kDayOfYear;
+  int month = 0, week = 0, day = 0;
+  int32_t seconds = 0;  // the local time of day of the change; may pass 24:00 or be negative
+};
+
+struct RuleText {
+  Span standard_name, daylight_name;
+  int32_t standard_east = 0, daylight_east = 0;
+  bool has_daylight = false;
+  ChangeRule start, end;  // of daylight saving
+};
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+// Three or more letters, or three or more letters, digits and signs within
+// angle brackets.
+bool parse_zone_name(const char** p, Span* name) {
+  const char* start = *p;
+  const char* q = start;
+  while (is_letter(*q)) ++q;
+  if (q - start >= 3) {
+    *name = {start, static_cast<size_t>(q - start)};
+    *p = q;
+    return true;
+  }
+  if (*start != '<') return false;
+  q = ++start;
+  while (is_letter(*q) || is_digit(*q) || *q == '+' || *q == '-') ++q;
+  if (*q != '>' || q - start < 3) return false;
+  *name = {start, static_cast<size_t>(q - start)};
+  *p = q + 1;
+  return true;
+}
+
+// One to four digits. The C library reads any run of digits into 16 bits,
+// and takes signs and spaces too; the texts it would read differently from
+// the plain digits are left to it.
+bool parse_number(const char** p, int* value) {
+  const char* q = *p;
+  int v = 0;
+  while (is_digit(*q)) {
+    if (q - *p == 4) return false;
+    v = v * 10 + (*q - '0');
+    ++q;
+  }
+  if (q == *p) return false;
+  *value = v;
+  *p = q;
+  return true;
+}
+
+// hh[:mm[:ss]]. A colon must be followed by digits.
+bool parse_clock(const char** p, int* hours, int* minutes, int* seconds) {
+  *minutes = *seconds = 0;
+  if (!parse_number(p, hours)) return false;
+  if (**p != ':') return true;
+  ++*p;
+  if (!parse_number(p, minutes)) return false;
+  if (**p != ':') return true;
+  ++*p;
+  return parse_number(p, seconds);
+}
+
+// [+-]hh[:mm[:ss]], west of UTC when positive, as seconds east. Each part is
+// held to its largest value (24 hours, 59 minutes, 59 seconds).
+bool parse_offset(const char** p, int32_t* east) {
+  int32_t sign = -1;
+  if (**p == '-' || **p == '+') {
+    sign = **p == '-' ? 1 : -1;
+    ++*p;
+  }
+  int hours, minutes, seconds;
+  if (!parse_clock(p, &hours, &minutes, &seconds)) return false;
+  *east = sign * (std::min(seconds, 59) + std::min(minutes, 59) * 60 + std::min(hours, 24) * 3600);
+  return true;
+}
+
+// ",date[/time]". A missing comma is tolerated; for the end of daylight
+// saving, a missing rule is the first Sunday of November. The time is
+// 02:00 unless given, and is not held to any range.
+bool parse_change(const char** p, ChangeRule* rule, bool is_end) {
+  const char* q = *p;
+  if (*q == ',') ++q;
+  if (*q == 'J' || is_digit(*q)) {
+    bool julian = *q == 'J';
+    if (julian) ++q;
+    rule->kind = julian ? ChangeRule::kJulianDay : ChangeRule::kDayOfYear;
+    if (!parse_number(&q, &rule->day) || rule->day > 365 || (julian && rule->day == 0))
+      return false;
+  } else if (*q == 'M') {
+    ++q;
+    rule->kind = ChangeRule::kMonthWeekDay;
+    if (!parse_number(&q, &rule->month) || *q++ != '.' || !parse_number(&q, &rule->week) ||
+        *q++ != '.' || !parse_number(&q, &rule->day))
+      return false;
+    if (rule->month < 1 || rule->month > 12 || rule->week < 1 || rule->week > 5 || rule->day > 6)
+      return false;
+  } else if (*q == '\0' && is_end) {
+    *rule = {ChangeRule::kMonthWeekDay, 11, 1, 0, 0};
+  } else {
+    return false;
+  }
+  if (*q == '/') {
+    ++q;
+    bool negative = *q == '-';
+    if (negative) ++q;
+    int hours, minutes, seconds;
+    if (!parse_clock(&q, &hours, &minutes, &seconds)) return false;
+    rule->seconds = (negative ? -1 : 1) * (hours * 3600 + minutes * 60 + seconds);
+  } else if (*q != '\0' && *q != ',') {
+    return false;
+  } else {
+    rule->seconds = 2 * 3600;
+  }
+  *p = q;
+  return true;
+}
+
+// A rule text as the C library reads it: "std offset [dst [offset]
+// ,start[/time],end[/time]]", or a name alone, which is UTC under that
+// name. False for a text it might read otherwise: a name it rejects, a
+// daylight-saving name without rules (for which it reads a rules file of
+// its own), anything left over.
+bool parse_rule_text(const char* p, RuleText* rules) {
+  if (!parse_zone_name(&p, &rules->standard_name)) return false;
+  if (*p == '\0') return true;
+  if (*p != '+' && *p != '-' && !is_digit(*p)) return false;
+  if (!parse_offset(&p, &rules->standard_east)) return false;
+  rules->daylight_east = rules->standard_east;
+  if (*p == '\0') return true;
+  if (!parse_zone_name(&p, &rules->daylight_name)) return false;
+  if (*p == '+' || *p == '-' || is_digit(*p)) {
+    if (!parse_offset(&p, &rules->daylight_east)) return false;
+  } else {
+    rules->daylight_east = rules->standard_east + 3600;
+  }
+  if (*p == '\0' || (p[0] == ',' && p[1] == '\0')) return false;
+  if (!parse_change(&p, &rules->start, false) || !parse_change(&p, &rules->end, true))
+    return false;
+  rules->has_daylight = true;
+  return *p == '\0';
+}
+
+// The instant of a change in YEAR. Years up to 1970 count from 1970-01-01
+// (while their leap day and weekdays are their own): the C library's way,
+// kept, since the table must give what it gives.
+int64_t change_instant(const ChangeRule& rule, int32_t east, int year) {
+  static const unsigned short kDaysBeforeMonth[2][13] = {
+      {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334, 365},
+      {0, 31, 60, 91, 121, 152, 182, 213, 244, 274, 305, 335, 366}};
+  bool leap = is_leap_year(year);
+  int64_t t = 0;
+  if (year > 1970) {
+    t = (int64_t{year - 1970} * 365 + ((year - 1) / 4 - 1970 / 4) -
+         ((year - 1) / 100 - 1970 / 100) + ((year - 1) / 400 - 1970 / 400)) *
+        kSecondsPerDay;
+  }
+  switch (rule.kind) {
+    case ChangeRule::kJulianDay:
+      t += (rule.day - 1) * kSecondsPerDay;
+      if (rule.day >= 60 && leap) t += kSecondsPerDay;
+      break;
+    case ChangeRule::kDayOfYear:
+      t += rule.day * kSecondsPerDay;
+      break;
+    case ChangeRule::kMonthWeekDay: {
+      const unsigned short* before = &kDaysBeforeMonth[leap ? 1 : 0][rule.month];
+      t += before[-1] * kSecondsPerDay;
+      // Zeller's congruence: the weekday of the month's first day.
+      int shifted_month = (rule.month + 9) % 12 + 1;
+      int shifted_year = rule.month <= 2 ? year - 1 : year;
+      int century = shifted_year / 100, year_of_century = shifted_year % 100;
+      int first = ((26 * shifted_month - 2) / 10 + 1 + year_of_century + year_of_century / 4 +
+                   century / 4 - 2 * century) %
+                  7;
+      if (first < 0) first += 7;
+      int day = rule.day - first;
+      if (day < 0) day += 7;
+      for (int week = 1; week < rule.week; ++week) {
+        if (day + 7 >= before[0] - before[-1]) break;
+        day += 7;
+      }
+      t += day * kSecondsPerDay;
+      break;
+    }
+  }
+  return t - east + rule.seconds;
+}
+
+// Whether daylight saving is in force at T: the changes are those of T's
+// year in UTC. Where the start comes after the end, daylight saving spans
+// the turn of the year.
+bool daylight_at(const RuleText& rules, int64_t t) {
+  if (!rules.has_daylight) return false;
+  int year = static_cast<int>(utc_year(t));
+  int64_t start = change_instant(rules.start, rules.standard_east, year);
+  int64_t end = change_instant(rules.end, rules.daylight_east, year);
+  return start > end ? (t < end || t >= start) : (t >= start && t < end);
+}
+
+// ---- Zone files ----------------------------------------------------------
+
+uint32_t read_u32(const uint8_t* p) {
+  return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3];
+}
+
+int64_t read_i64(const uint8_t* p) {
+  return static_cast<int64_t>(uint64_t{read_u32(p)} << 32 | read_u32(p + 4));
+}
+
+struct ZoneFile {
+  uint32_t time_count = 0, type_count = 0, char_count = 0;
+  int time_width = 4;
+  const uint8_t* times = nullptr;
+  const uint8_t* time_types = nullptr;
+  const uint8_t* types = nullptr;  // six bytes each: offset, daylight flag, name index
+  const char* names = nullptr;
+  const char* rule = nullptr;  // the closing rule text, NUL-less
+  size_t rule_length = 0;
+
+  int64_t time(uint32_t i) const {
+    return time_width == 8 ? read_i64(times + 8 * i)
+                           : static_cast<int32_t>(read_u32(times + 4 * i));
+  }
+  int32_t east(uint32_t type) const { return static_cast<int32_t>(read_u32(types + 6 * type)); }
+  int daylight(uint32_t type) const { return types[6 * type + 4]; }
+  unsigned name_index(uint32_t type) const { return types[6 * type + 5]; }
+};
+
+struct Header {
+  uint8_t version;
+  uint32_t ut_count, std_count, leap_count, time_count, type_count, char_count;
+};
+
+bool read_header(const uint8_t* data, size_t size, size_t at, Header* h) {
+  if (size < at || size - at < 44 || memcmp(data + at, "TZif", 4) != 0) return false;
+  const uint8_t* p = data + at;
+  h->version = p[4];
+  h->ut_count = read_u32(p + 20);
+  h->std_count = read_u32(p + 24);
+  h->leap_count = read_u32(p + 28);
+  h->time_count = read_u32(p + 32);
+  h->type_count = read_u32(p + 36);
+  h->char_count = read_u32(p + 40);
+  return true;
+}
+
+uint64_t data_size(const Header& h, int width) {
+  return uint64_t{h.time_count} * (width + 1) + uint64_t{h.type_count} * 6 + h.char_count +
+         uint64_t{h.leap_count} * (width + 4) + h.std_count + h.ut_count;
+}
+
+// The file's data as the C library uses it: the 64-bit section of a file
+// of version 2 or later, with its closing rule text; the 32-bit one of a
+// file of the first version. False for anything the C library might read
+// otherwise or reject: leap seconds, indexes out of range, transitions out
+// of order, a rule text not between two newlines.
+bool parse_zone_file(const uint8_t* data, size_t size, ZoneFile* zone) {
+  Header h;
+  if (!read_header(data, size, 0, &h)) return false;
+  size_t at = 44;
+  if (h.version != 0) {
+    if (h.version < '2' || h.version > '4') return false;
+    uint64_t skip = data_size(h, 4);
+    if (skip > size) return false;
+    if (!read_header(data, size, at + skip, &h)) return false;
+    at += skip + 44;
+    zone->time_width = 8;
+  }
+  if (h.leap_count != 0 || h.type_count == 0 || h.type_count > 256 || h.char_count == 0 ||
+      h.std_count > h.type_count || h.ut_count > h.type_count)
+    return false;
+  uint64_t used = data_size(h, zone->time_width);
+  if (used > size - at) return false;
+  zone->time_count = h.time_count;
+  zone->type_count = h.type_count;
+  zone->char_count = h.char_count;
+  zone->times = data + at;
+  zone->time_types = zone->times + size_t{h.time_count} * zone->time_width;
+  zone->types = zone->time_types + h.time_count;
+  zone->names = reinterpret_cast<const char*>(zone->types + size_t{h.type_count} * 6);
+  if (zone->names[h.char_count - 1] != '\0') return false;
+  for (uint32_t i = 0; i < h.time_count; ++i) {
+    if (zone->time_types[i] >= h.type_count) return false;
+    if (i > 0 && zone->time(i) <= zone->time(i - 1)) return false;
+  }
+  for (uint32_t type = 0; type < h.type_count; ++type) {
+    int32_t east = zone->east(type);
+    if (zone->daylight(type) > 1 || zone->name_index(type) >= h.char_count ||
+        east <= -kSecondsPerDay || east >= kSecondsPerDay)
+      return false;
+  }
+  if (zone->time_width == 8) {
+    const char* rest = reinterpret_cast<const char*>(data + at + used);
+    size_t length = size - at - used;
+    if (length < 2 || rest[0] != '\n' || rest[length - 1] != '\n') return false;
+    zone->rule = rest + 1;
+    zone->rule_length = length - 2;
+    if (memchr(zone->rule, '\n', zone->rule_length) != nullptr ||
+        memchr(zone->rule, '\0', zone->rule_length) != nullptr)
+      return false;
+  }
+  return true;
+}
+
+enum class FileRead { read, missing, unsure };
+
+// The whole file at PATH into a new block (*DATA, *SIZE). Missing: no file
+// by that name, so that the C library reads TZ as a rule text too.
+FileRead read_file(const char* path, uint8_t** data, size_t* size) {
+  int fd = host().open(path, O_RDONLY | O_CLOEXEC, 0);
+  if (fd < 0) return errno == ENOENT || errno == ENOTDIR ? FileRead::missing : FileRead::unsure;
+  FileRead result = FileRead::unsure;
+  struct stat status;
+  if (host().fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0 &&
+      status.st_size <= kLargestFile) {
+    size_t length = static_cast<size_t>(status.st_size);
+    auto* block = static_cast<uint8_t*>(host().malloc(length));
+    size_t done = 0;
+    while (block != nullptr && done < length) {
+      ssize_t n = host().read(fd, block + done, length - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      done += static_cast<size_t>(n);
+    }
+    if (block != nullptr && done == length) {
+      *data = block;
+      *size = length;
+      result = FileRead::read;
+    } else {
+      host().free(block);
+    }
+  }
+  host().close(fd);
+  return result;
+}
+
+// ---- Building a table ----------------------------------------------------
+
+ZoneTable* unsure_table() {
+  auto* table = static_cast<ZoneTable*>(host().malloc(sizeof(ZoneTable)));
+  if (table != nullptr) *table = ZoneTable{false, 0, 0, nullptr, nullptr, nullptr, nullptr};
+  return table;
+}
+
+// The table under construction, in one block: the changes, their types,
+// the types and their names.
+struct Builder {
+  ZoneTable* table = nullptr;
+  int64_t* changes = nullptr;
+  uint16_t* change_types = nullptr;
+  Type* types = nullptr;
+  uint32_t* changes_before_bucket = nullptr;
+  char* names = nullptr;
+  size_t change_count = 0, name_length = 0;
+
+  bool allocate(size_t change_capacity, size_t type_capacity, size_t name_capacity) {
+    size_t bytes = sizeof(ZoneTable) + change_capacity * sizeof(int64_t) +
+                   type_capacity * sizeof(Type) + kBuckets * sizeof(uint32_t) +
+                   change_capacity * sizeof(uint16_t) + name_capacity;
+    auto* block = static_cast<char*>(host().malloc(bytes));
+    if (block == nullptr) return false;
+    table = reinterpret_cast<ZoneTable*>(block);
+    changes = reinterpret_cast<int64_t*>(block + sizeof(ZoneTable));
+    types = reinterpret_cast<Type*>(changes + change_capacity);
+    changes_before_bucket = reinterpret_cast<uint32_t*>(types + type_capacity);
+    change_types = reinterpret_cast<uint16_t*>(changes_before_bucket + kBuckets);
+    names = reinterpret_cast<char*>(change_types + change_capacity);
+    return true;
+  }
+  void add_change(int64_t at, uint16_t type) {
+    changes[change_count] = at;
+    change_types[change_count] = type;
+    ++change_count;
+  }
+  // A change to the type already in force is none.
+  void add_change_merged(int64_t at, uint16_t type) {
+    if (change_count == 0 || change_types[change_count - 1] != type) add_change(at, type);
+  }
+  const char* add_name(Span name) {
+    char* copy = names + name_length;
+    if (name.length > 0) memcpy(copy, name.text, name.length);
+    copy[name.length] = '\0';
+    name_length += name.length + 1;
+    return copy;
+  }
+  ZoneTable* finish(uint16_t before_first) {
+    size_t before = 0;
+    for (size_t bucket = 0; bucket < kBuckets; ++bucket) {
+      int64_t start = kRangeFirst + (static_cast<int64_t>(bucket) << kBucketShift);
+      while (before < change_count && changes[before] < start) ++before;
+      changes_before_bucket[bucket] = static_cast<uint32_t>(before);
+    }
+    *table = ZoneTable{true,  before_first, static_cast<uint32_t>(change_count), changes,
+                       change_types, types, changes_before_bucket};
+    return table;
+  }
+};
+
+// Room for the changes of a rule text from FROM to the end of the range:
+// a year's turn and two changes a year.
+size_t rule_change_capacity(int64_t from) {
+  from = std::max(from, kRangeFirst);
+  if (from >= kRangeEnd) return 1;
+  return 3 * static_cast<size_t>(utc_year(kRangeEnd - 1) - utc_year(from) + 1) + 1;
+}
+
+size_t rule_name_length(const RuleText& rules) {
+  return rules.standard_name.length + 1 + rules.daylight_name.length + 1;
+}
+
+// Adds the rule text's types at FIRST_TYPE (standard) and the next
+// (daylight saving), and its changes from FROM to the end of the range.
+void add_rule_changes(Builder* b, const RuleText& rules, uint16_t first_type, int64_t from) {
+  b->types[first_type] = {rules.standard_east, 0, b->add_name(rules.standard_name)};
+  b->types[first_type + 1] = {rules.daylight_east, 1, b->add_name(rules.daylight_name)};
+  auto type_at = [&](int64_t t) {
+    return static_cast<uint16_t>(first_type + (daylight_at(rules, t) ? 1 : 0));
+  };
+  int64_t start = std::max(from, kRangeFirst);
+  if (start >= kRangeEnd) {
+    b->add_change(from, first_type);
+    return;
+  }
+  b->add_change(from, type_at(start));
+  if (!rules.has_daylight) return;
+  for (int64_t year = utc_year(start);; ++year) {
+    int64_t low = std::max(start, year_start(year));
+    int64_t high = std::min(kRangeEnd, year_start(year + 1));
+    if (low >= high) break;
+    int y = static_cast<int>(year);
+    int64_t points[3] = {low, change_instant(rules.start, rules.standard_east, y),
+                         change_instant(rules.end, rules.daylight_east, y)};
+    std::sort(points, points + 3);
+    for (int64_t at : points) {
+      if (at >= low && at < high) b->add_change_merged(at, type_at(at));
+    }
+  }
+}
+
+ZoneTable* table_from_rule_text(const char* text) {
+  RuleText rules;
+  if (!parse_rule_text(text, &rules)) return unsure_table();
+  Builder b;
+  if (!b.allocate(rule_change_capacity(kRangeFirst), 2, rule_name_length(rules))) return nullptr;
+  add_rule_changes(&b, rules, 0, kRangeFirst);
+  return b.finish(0);
+}
+
+ZoneTable* table_from_zone_file(const ZoneFile& zone) {
+  char rule_text[256];
+  RuleText rules;
+  bool has_rule = zone.rule != nullptr && zone.rule_length > 0;
+  if (has_rule) {
+    if (zone.rule_length >= sizeof rule_text) return unsure_table();
+    memcpy(rule_text, zone.rule, zone.rule_length);
+    rule_text[zone.rule_length] = '\0';
+    if (!parse_rule_text(rule_text, &rules)) return unsure_table();
+  }
+  // Without transitions the rule text is never consulted.
+  if (zone.time_count == 0) has_rule = false;
+  int64_t last = zone.time_count > 0 ? zone.time(zone.time_count - 1) : 0;
+  Builder b;
+  if (!b.allocate(zone.time_count + (has_rule ? rule_change_capacity(last) : 0),
+                  zone.type_count + 2, zone.char_count + (has_rule ? rule_name_length(rules) : 0)))
+    return nullptr;
+  memcpy(b.names, zone.names, zone.char_count);
+  b.name_length = zone.char_count;
+  for (uint32_t type = 0; type < zone.type_count; ++type)
+    b.types[type] = {zone.east(type), zone.daylight(type), b.names + zone.name_index(type)};
+  // From the last transition on, the rule text decides.
+  uint32_t kept = has_rule ? zone.time_count - 1 : zone.time_count;
+  for (uint32_t i = 0; i < kept; ++i) b.add_change(zone.time(i), zone.time_types[i]);
+  if (has_rule) add_rule_changes(&b, rules, static_cast<uint16_t>(zone.type_count), last);
+  // Before the first transition (or always, without any): the first
+  // standard-time type, else the first type.
+  uint16_t before_first = 0;
+  while (before_first < zone.type_count && zone.daylight(before_first) != 0) ++before_first;
+  if (before_first == zone.type_count) before_first = 0;
+  return b.finish(before_first);
+}
+
+bool same_text(const char* a, const char* b) {
+  return a == nullptr || b == nullptr ? a == b : strcmp(a, b) == 0;
+}
+
+char* copy_text(const char* text) {
+  size_t length = strlen(text) + 1;
+  auto* copy = static_cast<char*>(host().malloc(length));
+  if (copy != nullptr) memcpy(copy, text, length);
+  return copy;
+}
+
+// The cache of zone_table_for: the tables of the last few values, the one
+// asked for longest ago making room for a new one.
+struct CachedTable {
+  bool used = false;
+  char* tz = nullptr;
+  char* tzdir = nullptr;
+  ZoneTable* table = nullptr;
+  uint64_t asked = 0;
+};
+constexpr int kCachedTables = 8;
+std::mutex cache_lock;
+CachedTable cache[kCachedTables];
+uint64_t cache_clock = 0;
+
+}  // namespace
+
+ZoneTable* zone_table_build(const char* tz) {
+  // A set-user-id process: the C library refuses some names there.
+  if (getauxval(AT_SECURE) != 0) return unsure_table();
+  // The C library's own choices: the default file when TZ is unset, the
+  // file "Universal" for an empty value, and a leading colon dropped.
+  const char* name = tz == nullptr ? "/etc/localtime" : *tz == '\0' ? "Universal" : tz;
+  if (*name == ':') ++name;
+  if (*name == '\0') return unsure_table();
+  char path[4096];
+  if (*name == '/') {
+    if (strlen(name) >= sizeof path) return unsure_table();
+    strcpy(path, name);
+  } else {
+    const char* directory = host().getenv("TZDIR");
+    if (directory == nullptr || *directory == '\0') directory = "/usr/share/zoneinfo";
+    size_t d = strlen(directory), n = strlen(name);
+    if (d + 1 + n >= sizeof path) return unsure_table();
+    memcpy(path, directory, d);
+    path[d] = '/';
+    memcpy(path + d + 1, name, n + 1);
+  }
+  uint8_t* data = nullptr;
+  size_t size = 0;
+  switch (read_file(path, &data, &size)) {
+    case FileRead::read: {
+      ZoneFile zone;
+      ZoneTable* table = parse_zone_file(data, size, &zone) ? table_from_zone_file(zone)
+                                                             : unsure_table();
+      host().free(data);
+      return table;
+    }
+    case FileRead::missing:
+      // With TZ unset and no default file, the C library takes UTC; rare
+      // enough to leave to it.
+      if (tz == nullptr) return unsure_table();
+      return table_from_rule_text(name);
+    case FileRead::unsure:
+      break;
+  }
+  return unsure_table();
+}
+
+void zone_table_free(ZoneTable* table) { host().free(table); }
+
+const ZoneTable* zone_table_for(const char* tz) {
+  const char* tzdir = host().getenv("TZDIR");
+  std::lock_guard<std::mutex> lock(cache_lock);
+  ++cache_clock;
+  CachedTable* oldest = &cache[0];
+  for (CachedTable& entry : cache) {
+    if (entry.used && same_text(entry.tz, tz) && same_text(entry.tzdir, tzdir)) {
+      entry.asked = cache_clock;
+      return entry.table;
+    }
+    if (!entry.used || (oldest->used && entry.asked < oldest->asked)) oldest = &entry;
+  }
+  ZoneTable* table = zone_table_build(tz);
+  char* tz_copy = tz != nullptr ? copy_text(tz) : nullptr;
+  char* tzdir_copy = tzdir != nullptr ? copy_text(tzdir) : nullptr;
+  if (table == nullptr || (tz != nullptr && tz_copy == nullptr) ||
+      (tzdir != nullptr && tzdir_copy == nullptr)) {
+    // Out of memory: the C library converts, and nothing is kept.
+    zone_table_free(table);
+    host().free(tz_copy);
+    host().free(tzdir_copy);
+    return nullptr;
+  }
+  // No conversion can be using the evicted table: its TZ value was given
+  // up eight values ago, and TZ may not change while another thread
+  // converts.
+  if (oldest->used) {
+    zone_table_free(oldest->table);
+    host().free(oldest->tz);
+    host().free(oldest->tzdir);
+  }
+  *oldest = CachedTable{true, tz_copy, tzdir_copy, table, cache_clock};
+  return table;
+}
+
+bool zone_table_is_exact(const ZoneTable* table) { return table != nullptr && table->exact; }
+
+size_t zone_table_changes(const ZoneTable* table, const int64_t** times) {
+  *times = table != nullptr ? table->changes : nullptr;
+  return table != nullptr ? table->change_count : 0;
+}
+
+bool zone_local_time(const ZoneTable* table, int64_t t, struct tm* out) {
+  if (table == nullptr || !table->exact || t < kRangeFirst || t >= kRangeEnd) {
+    time_t value = static_cast<time_t>(t);
+    return localtime_r(&value, out) != nullptr;
+  }
+  // The changes up to T: those before its stretch, and those of its
+  // stretch up to T.
+  size_t passed = table->changes_before_bucket[(t - kRangeFirst) >> kBucketShift];
+  while (passed < table->change_count && table->changes[passed] <= t) ++passed;
+  const Type& type =
+      table->types[passed == 0 ? table->before_first : table->change_types[passed - 1]];
+  int64_t local = t + type.east;
+  int64_t days = floor_divide(local, kSecondsPerDay);
+  int64_t seconds = local - days * kSecondsPerDay;
+  CivilDate date = civil_from_days(days);
+  out->tm_sec = static_cast<int>(seconds % 60);
+  out->tm_min = static_cast<int>(seconds / 60 % 60);
+  out->tm_hour = static_cast<int>(seconds / 3600);
+  out->tm_mday = static_cast<int>(date.day);
+  out->tm_mon = static_cast<int>(date.month) - 1;
+  out->tm_year = static_cast<int>(date.year - 1900);
+  out->tm_wday = static_cast<int>(days + 4 - floor_divide(days + 4, 7) * 7);  // 1970-01-01 was a Thursday
+  out->tm_yday = static_cast<int>(date.yday);
+  out->tm_isdst = type.daylight;
+  out->tm_gmtoff = type.east;
+  out->tm_zone = type.name;
+  return true;
+}

@@ -64,8 +64,10 @@ const char* const kAbsoluteTexts[] = {
     "1995-06-17",
 };
 
+// No time of the hour that comes twice: the C library's conversion picks one
+// of the two by its guess from the conversion before, in whatever thread.
 const char* const kCompactTexts[] = {
-    "0102030495", "010203041995.30", "070412002024", "031002302024", "110301302024.59",
+    "0102030495", "010203041995.30", "070412002024", "031002302024", "110303302024.59",
     "023100002023", "13010000",
 };
 

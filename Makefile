@@ -1,9 +1,11 @@
 # Wraps CMake. `make` builds, `make check` builds and runs every test,
 # `make check-asan` does the same under AddressSanitizer and
-# UndefinedBehaviorSanitizer, `make demo` shows the programs at work,
+# UndefinedBehaviorSanitizer, `make check-tsan` runs the tests that use
+# threads under ThreadSanitizer, `make demo` shows the programs at work,
 # `make package` builds the Debian packages (build-deb/*.deb).
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
+TSAN_BUILD ?= build-tsan
 FUZZ_BUILD ?= build-fuzz
 BENCH_BUILD ?= build-bench
 DEB_BUILD  ?= build-deb
@@ -14,7 +16,7 @@ ifeq ($(CI),true)
 CMAKE_ARGS += -DTESSEL_WERROR=ON
 endif
 
-.PHONY: all build check check-asan demo deps deps-fuzz fuzz fuzz-smoke bench package uninstall clean
+.PHONY: all build check check-asan check-tsan demo deps deps-fuzz fuzz fuzz-smoke bench package uninstall clean
 
 all: build
 
@@ -37,6 +39,12 @@ check-asan: deps
 	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DTESSEL_SANITIZE=ON $(CMAKE_ARGS)
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	cd $(ASAN_BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# Only the tests labelled "threads" and the programs they need.
+check-tsan: deps
+	cmake -S . -B $(TSAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESSEL_SANITIZE_THREAD=ON $(CMAKE_ARGS)
+	cmake --build $(TSAN_BUILD) -j $(JOBS) --target threaded_tests
+	cd $(TSAN_BUILD) && ctest --output-on-failure -j $(JOBS) -L threads --no-tests=error
 
 demo: build
 	@sh scripts/demo $(BUILD)
@@ -69,4 +77,4 @@ uninstall:
 	cmake --build $(BUILD) --target uninstall
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(BENCH_BUILD) $(DEB_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD) $(FUZZ_BUILD) $(BENCH_BUILD) $(DEB_BUILD)

@@ -35,6 +35,32 @@ void BM_GetDateMixed(benchmark::State& state) {
 }
 BENCHMARK(BM_GetDateMixed);
 
+// The layouts most texts come in, mail and ISO dates, against a fixed
+// reference. With two threads calling at once the throughput (items per
+// second of real time) shows whether anything shared makes them wait.
+const char* const kMailIsoTexts[] = {
+    "Wed, 02 Jun 2021 05:53:44 +0900",
+    "Thu, 1 Feb 2024 12:00:00 GMT",
+    "Tue, 17 Oct 2023 09:15:02 -0700",
+    "2 Jun 2021 05:53 -0430",
+    "2021-06-02 05:53:44",
+    "2024-03-10",
+    "1995-06-17 13:00",
+    "2023-10-17 09:15:02",
+};
+constexpr int kMailIsoCount = sizeof kMailIsoTexts / sizeof kMailIsoTexts[0];
+
+void BM_GetDateMailIso(benchmark::State& state) {
+  const struct date_reference reference = {1718625600, 0, 300, 0};  // 2024-06-17 12:00 UTC
+  int i = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(get_date(kMailIsoTexts[i], &reference));
+    if (++i == kMailIsoCount) i = 0;
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_GetDateMailIso)->Threads(1)->Threads(2)->UseRealTime();
+
 void BM_GetDateCurrentTime(benchmark::State& state) {
   int i = 0;
   for (auto _ : state) {

@@ -380,8 +380,11 @@ TESSEL_API void filemodestring(const struct stat *status, char *buffer);
 /* ==== Dates =============================================================
  * Date-time values are int32_t seconds since 1970-01-01 00:00:00 UTC; -1
  * means invalid. Local time follows TZ, set up again whenever it changed
- * since the last call. The parsers keep process-wide state and are not
- * re-entrant; they never print anything.                                  */
+ * since the calling thread's last call. get_date, posixtime and posixtm
+ * may be called from many threads at once; changing TZ while another
+ * thread parses is undefined, as it is for the C library's conversions.
+ * getdate_yyparse and posixtime_zzparse each run over one process-wide
+ * record and are not thread-safe. None of them prints anything.           */
 
 /* The reference time of get_date: the layout of the old C library's timeb. */
 struct date_reference {
@@ -401,7 +404,8 @@ struct date_reference {
    in daylight saving): it then names the zone.                             */
 TESSEL_API int32_t get_date(const char *text, const struct date_reference *now);
 /* The free-form date parser: 0 accepted, 1 syntax error, 2 stack exhausted.
-   Only get_date sets up the state it reads.                                */
+   It reads a process-wide record that the library never sets up (get_date
+   parses with its own): it starts at an empty text.                        */
 TESSEL_API int getdate_yyparse(void);
 
 /* ==== Compact timestamps ================================================ */
@@ -410,11 +414,13 @@ TESSEL_API int getdate_yyparse(void);
    time cannot be represented or, without a year, the clock cannot be
    read.                                                                    */
 TESSEL_API int32_t posixtime(const char *text);
-/* As posixtime, but the normalised broken-down time in a static record that
-   the next call overwrites; NULL where posixtime gives -1.                 */
+/* As posixtime, but the normalised broken-down time in a record of the
+   calling thread that its next call overwrites; NULL where posixtime gives
+   -1.                                                                      */
 TESSEL_API struct tm *posixtm(const char *text);
 /* The compact timestamp parser: 0 accepted, 1 rejected, 2 stack exhausted.
-   Only posixtime sets up the state it reads.                               */
+   It reads a process-wide record that the library never sets up (posixtime
+   parses with its own): it starts at an empty text.                        */
 TESSEL_API int posixtime_zzparse(void);
 
 /* ==== Wildcards =========================================================

@@ -1,7 +1,10 @@
 /* The grammar of free-form date texts. Each action hands its items to an
-   ordinary function of date_resolve.cc, which does the work. */
-%define api.prefix {getdate_yy}
+   ordinary function of date_resolve.cc, which does the work. The parser, the
+   scanner and the actions share one record made for the call, so that
+   threads may parse at once. */
+%define api.prefix {date_grammar_}
 %define api.pure full
+%param {DateParseState* state}
 %define api.value.type {DateValue}
 
 /* Ten shift/reduce conflicts, each resolved by shifting so that the item under
@@ -28,8 +31,12 @@
 #define YYMAXDEPTH 10000
 static const char* date_parser_message(const char* message);
 #define YY_(message) date_parser_message(message)
-static int getdate_yylex(DateValue* value) { return date_next_token(value); }
-static void getdate_yyerror(const char* message) { date_parse_error(message); }
+static int date_grammar_lex(DateValue* value, DateParseState* state) {
+  return date_next_token(state, value);
+}
+static void date_grammar_error(DateParseState* state, const char* message) {
+  date_parse_error(state, message);
+}
 }
 
 %token AGO_WORD 258
@@ -58,69 +65,69 @@ date_text
   ;
 
 item
-  : time_of_day    { ++date_parse_state.time_count; }
-  | zone           { ++date_parse_state.zone_count; }
-  | calendar_date  { ++date_parse_state.date_count; }
-  | weekday        { ++date_parse_state.day_count; }
-  | relative       { ++date_parse_state.relative_count; }
+  : time_of_day    { ++state->time_count; }
+  | zone           { ++state->zone_count; }
+  | calendar_date  { ++state->date_count; }
+  | weekday        { ++state->day_count; }
+  | relative       { ++state->relative_count; }
   | bare_number
   ;
 
 time_of_day
-  : UNSIGNED_NUMBER MERIDIAN                       { date_clock($1, 0, 0, $2); }
+  : UNSIGNED_NUMBER MERIDIAN                       { date_clock(state, $1, 0, 0, $2); }
   | UNSIGNED_NUMBER ':' UNSIGNED_NUMBER optional_meridian
-                                                   { date_clock($1, $3, 0, $4); }
+                                                   { date_clock(state, $1, $3, 0, $4); }
   | UNSIGNED_NUMBER ':' UNSIGNED_NUMBER SIGNED_NUMBER
-                                                   { date_clock_zone($1, $3, $4); }
+                                                   { date_clock_zone(state, $1, $3, $4); }
   | UNSIGNED_NUMBER ':' UNSIGNED_NUMBER ':' UNSIGNED_NUMBER optional_meridian
-                                                   { date_clock($1, $3, $5, $6); }
+                                                   { date_clock(state, $1, $3, $5, $6); }
   | UNSIGNED_NUMBER ':' UNSIGNED_NUMBER ':' UNSIGNED_NUMBER SIGNED_NUMBER
-                                                   { date_clock_seconds_zone($1, $3, $5, $6); }
+      { date_clock_seconds_zone(state, $1, $3, $5, $6); }
   ;
 
 zone
-  : STANDARD_ZONE           { date_zone($1, DST_OFF); }
-  | DAYLIGHT_ZONE           { date_zone($1, DST_ON); }
-  | STANDARD_ZONE DST_WORD  { date_zone($1, DST_ON); }
+  : STANDARD_ZONE           { date_zone(state, $1, DST_OFF); }
+  | DAYLIGHT_ZONE           { date_zone(state, $1, DST_ON); }
+  | STANDARD_ZONE DST_WORD  { date_zone(state, $1, DST_ON); }
   ;
 
 weekday
-  : DAY_NAME                  { date_weekday(1, $1); }
-  | DAY_NAME ','              { date_weekday(1, $1); }
-  | UNSIGNED_NUMBER DAY_NAME  { date_weekday($1, $2); }
+  : DAY_NAME                  { date_weekday(state, 1, $1); }
+  | DAY_NAME ','              { date_weekday(state, 1, $1); }
+  | UNSIGNED_NUMBER DAY_NAME  { date_weekday(state, $1, $2); }
   ;
 
 calendar_date
-  : UNSIGNED_NUMBER '/' UNSIGNED_NUMBER            { date_calendar($1, $3); }
+  : UNSIGNED_NUMBER '/' UNSIGNED_NUMBER            { date_calendar(state, $1, $3); }
   | UNSIGNED_NUMBER '/' UNSIGNED_NUMBER '/' UNSIGNED_NUMBER
-                                                   { date_calendar_year($1, $3, $5); }
-  | UNSIGNED_NUMBER SIGNED_NUMBER SIGNED_NUMBER    { date_calendar_year(-$2, -$3, $1); }
-  | UNSIGNED_NUMBER MONTH_NAME SIGNED_NUMBER       { date_calendar_year($2, $1, -$3); }
-  | MONTH_NAME UNSIGNED_NUMBER                     { date_calendar($1, $2); }
-  | MONTH_NAME UNSIGNED_NUMBER ',' UNSIGNED_NUMBER { date_calendar_year($1, $2, $4); }
-  | UNSIGNED_NUMBER MONTH_NAME                     { date_calendar($2, $1); }
-  | UNSIGNED_NUMBER MONTH_NAME UNSIGNED_NUMBER     { date_calendar_year($2, $1, $3); }
+                                                   { date_calendar_year(state, $1, $3, $5); }
+  | UNSIGNED_NUMBER SIGNED_NUMBER SIGNED_NUMBER    { date_calendar_year(state, -$2, -$3, $1); }
+  | UNSIGNED_NUMBER MONTH_NAME SIGNED_NUMBER       { date_calendar_year(state, $2, $1, -$3); }
+  | MONTH_NAME UNSIGNED_NUMBER                     { date_calendar(state, $1, $2); }
+  | MONTH_NAME UNSIGNED_NUMBER ',' UNSIGNED_NUMBER { date_calendar_year(state, $1, $2, $4); }
+  | UNSIGNED_NUMBER MONTH_NAME                     { date_calendar(state, $2, $1); }
+  | UNSIGNED_NUMBER MONTH_NAME UNSIGNED_NUMBER     { date_calendar_year(state, $2, $1, $3); }
   ;
 
 relative
-  : relative_unit AGO_WORD  { date_ago(); }
+  : relative_unit AGO_WORD  { date_ago(state); }
   | relative_unit
   ;
 
 relative_unit
-  : UNSIGNED_NUMBER MINUTE_UNIT  { date_relative_seconds($1, $2 * 60); }
-  | SIGNED_NUMBER MINUTE_UNIT    { date_relative_seconds($1, $2 * 60); }
-  | MINUTE_UNIT                  { date_relative_seconds(1, $1 * 60); }
-  | SIGNED_NUMBER SECOND_UNIT    { date_relative_seconds($1, 1); }
-  | UNSIGNED_NUMBER SECOND_UNIT  { date_relative_seconds($1, 1); }
-  | SECOND_UNIT                  { date_relative_seconds(1, 1); }
-  | SIGNED_NUMBER MONTH_UNIT     { date_relative_months($1, $2); }
-  | UNSIGNED_NUMBER MONTH_UNIT   { date_relative_months($1, $2); }
-  | MONTH_UNIT                   { date_relative_months(1, $1); }
+  : UNSIGNED_NUMBER MINUTE_UNIT  { date_relative_seconds(state, $1, $2 * 60); }
+  | SIGNED_NUMBER MINUTE_UNIT    { date_relative_seconds(state, $1, $2 * 60); }
+  | MINUTE_UNIT                  { date_relative_seconds(state, 1, $1 * 60); }
+  | SIGNED_NUMBER SECOND_UNIT    { date_relative_seconds(state, $1, 1); }
+  | UNSIGNED_NUMBER SECOND_UNIT  { date_relative_seconds(state, $1, 1); }
+  | SECOND_UNIT                  { date_relative_seconds(state, 1, 1); }
+  | SIGNED_NUMBER MONTH_UNIT     { date_relative_months(state, $1, $2); }
+  | UNSIGNED_NUMBER MONTH_UNIT   { date_relative_months(state, $1, $2); }
+  | MONTH_UNIT                   { date_relative_months(state, 1, $1); }
   ;
 
 bare_number
-  : UNSIGNED_NUMBER  { date_bare_number($1); }
+  : UNSIGNED_NUMBER  { date_bare_number(state, $1); }
   ;
 
 optional_meridian
@@ -136,3 +143,9 @@ static const char* date_parser_message(const char* message) {
   if (strcmp(message, "memory exhausted") == 0) return "parser stack overflow";
   return message;
 }
+
+/* The exported parser keeps its old form without arguments and runs over one
+   record for the whole process, which only its caller sets up. */
+DateParseState date_parse_state;
+
+extern "C" TESSEL_API int getdate_yyparse(void) { return date_grammar_parse(&date_parse_state); }

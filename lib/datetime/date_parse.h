@@ -1,6 +1,6 @@
-// Internal interface of the free-form date parser: the parse state shared by
-// the scanner, the grammar's actions and the resolution of get_date. Nothing
-// here leaves the library.
+// Internal interface of the free-form date parser: the per-call parse state
+// that the scanner, the grammar's actions and the resolution of get_date
+// share. Nothing here leaves the library.
 #pragma once
 
 #include <stdint.h>
@@ -19,7 +19,7 @@ enum MeridianKind { MERIDIAN_AM = 0, MERIDIAN_PM = 1, MERIDIAN_24 = 2 };
 typedef int64_t DateValue;
 
 struct DateParseState {
-  const char* input_position;
+  const char* input_position = "";  // never null, even in a record not yet set up
   int32_t dst_mode;
   DateValue weekday_ordinal;
   int32_t weekday_number;
@@ -42,39 +42,54 @@ struct DateParseState {
   // and the daylight-saving hour.
   bool local_zone;
 };
+// The one record that the exported getdate_yyparse runs over; get_date keeps
+// its own on its stack.
 extern DateParseState date_parse_state;
 
-// Scanner: the next token's kind from date_parse_state.input_position, its
-// value in *value for the kinds that carry one.
+// The generated parser over STATE: 0 accepted, 1 syntax error, 2 stack
+// exhausted.
+int date_grammar_parse(DateParseState* state);
+
+// Scanner: the next token's kind from STATE->input_position, its value in
+// *value for the kinds that carry one.
+int date_next_token(DateParseState* state, DateValue* value);
+// The same over date_parse_state.
 int date_next_token(DateValue* value);
 // Kind of the collected WORD (at most 19 characters); may rewrite WORD.
 int date_lookup_word(char* word, DateValue* value);
 // The parser's error hook: prints nothing.
-int date_parse_error(const char* message);
+int date_parse_error(DateParseState* state, const char* message);
 
 // Grammar actions.
-void date_clock(DateValue hour, DateValue minute, DateValue second, DateValue meridian);
-void date_clock_zone(DateValue hour, DateValue minute, DateValue zone);
-void date_clock_seconds_zone(DateValue hour, DateValue minute, DateValue second,
-                             DateValue zone);
-void date_zone(DateValue minutes_west, int32_t dst_mode);
-void date_weekday(DateValue ordinal, DateValue number);
-void date_calendar(DateValue month, DateValue day);
-void date_calendar_year(DateValue month, DateValue day, DateValue year);
-void date_relative_seconds(DateValue count, DateValue seconds_per_unit);
-void date_relative_months(DateValue count, DateValue months_per_unit);
-void date_ago();
-void date_bare_number(DateValue value);
+void date_clock(DateParseState* state, DateValue hour, DateValue minute, DateValue second,
+                DateValue meridian);
+void date_clock_zone(DateParseState* state, DateValue hour, DateValue minute, DateValue zone);
+void date_clock_seconds_zone(DateParseState* state, DateValue hour, DateValue minute,
+                             DateValue second, DateValue zone);
+void date_zone(DateParseState* state, DateValue minutes_west, int32_t dst_mode);
+void date_weekday(DateParseState* state, DateValue ordinal, DateValue number);
+void date_calendar(DateParseState* state, DateValue month, DateValue day);
+void date_calendar_year(DateParseState* state, DateValue month, DateValue day,
+                        DateValue year);
+void date_relative_seconds(DateParseState* state, DateValue count, DateValue seconds_per_unit);
+void date_relative_months(DateParseState* state, DateValue count, DateValue months_per_unit);
+void date_ago(DateParseState* state);
+void date_bare_number(DateParseState* state, DateValue value);
 
-// Sets up the local zone's rules when TZ has changed since the last call.
+// Sets up the local zone's rules when TZ has changed since this thread's
+// last call.
 void date_zone_setup();
+// Tests only: forget the set-up and the shared tables, so that the next call
+// sets the zone up from nothing. No other thread may be parsing.
+void date_zone_forget();
 
 // Resolution. Times are 64-bit here; get_date checks the 32-bit range.
 bool date_time_of_day_seconds(uint32_t hour, uint32_t minute, uint32_t second,
                               int32_t meridian, int64_t* seconds);
-bool date_convert(uint32_t month, uint32_t day, uint32_t year, uint32_t hour,
-                  uint32_t minute, uint32_t second, int32_t meridian, int32_t dst_mode,
-                  int64_t* value);
+// A calendar date and clock time read in STATE's zone.
+bool date_convert(const DateParseState& state, uint32_t month, uint32_t day, uint32_t year,
+                  uint32_t hour, uint32_t minute, uint32_t second, int32_t meridian,
+                  int32_t dst_mode, int64_t* value);
 int64_t date_tm_difference(const struct tm* a, const struct tm* b);
 // The reference record the library makes for TIME in the local zone: its
 // timezone is the offset of the local time then, in minutes west, with an

@@ -1,6 +1,8 @@
 // get_date and the resolution of a parsed date text: the grammar's actions
-// collect items into the parse state, then the calendar conversion, the clock
-// rules, the zone and the relative items turn them into a date-time value.
+// collect items into the call's parse state, then the calendar conversion,
+// the clock rules, the zone and the relative items turn them into a date-time
+// value. What is kept from one call to the next is each thread's own, so
+// that threads parse at once without waiting for one another.
 #include <limits.h>
 #include <stdlib.h>
 #include <string.h>
@@ -8,6 +10,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <mutex>
 
 #include "tessel.h"
 #include "datetime/date_parse.h"
@@ -20,9 +23,9 @@ constexpr int64_t kSecondsPerDay = 86400;
 
 bool fits_32_bits(int64_t value) { return value >= INT32_MIN && value <= INT32_MAX; }
 
-// Counts the set-ups of the zone rules, so that a conversion kept from an
-// earlier call is used only under the rules it was made with.
-unsigned zone_generation = 0;
+// Counts this thread's set-ups of the zone rules, so that a conversion kept
+// from an earlier call is used only under the rules it was made with.
+thread_local unsigned zone_generation = 0;
 
 // A local conversion kept for reuse: the value, the zone rules' generation
 // and the broken-down result.
@@ -30,7 +33,7 @@ struct KeptLocalTime {
   bool valid = false;
   unsigned generation = 0;
   int64_t value = 0;
-  struct tm tm;
+  struct tm tm = {};
 
   bool holds(int64_t v) const { return valid && generation == zone_generation && value == v; }
   void keep(int64_t v, const struct tm& result) {
@@ -43,17 +46,17 @@ struct KeptLocalTime {
 
 // The reference time's conversion, the same from one call to the next while
 // the reference stays; and the last other conversion of the call.
-KeptLocalTime kept_reference, kept_other;
+thread_local KeptLocalTime kept_reference, kept_other;
 
-// The local zone's rules as a table, made when TZ was last set up; null
-// before the first set-up or when memory ran out, and then the C library
-// converts.
-std::atomic<const ZoneTable*> local_zone_table{nullptr};
+// The local zone's rules as a table, as this thread last took them from the
+// process's set-up; null before the first set-up or when memory ran out,
+// and then the C library converts.
+thread_local const ZoneTable* local_zone_table = nullptr;
 
 // The zone rules were set up once at the start of the call; the conversion
 // does not look at the environment again.
 bool convert_local(int64_t value, struct tm* out) {
-  return zone_local_time(local_zone_table.load(std::memory_order_acquire), value, out);
+  return zone_local_time(local_zone_table, value, out);
 }
 
 bool local_time(int64_t value, struct tm* out) {
@@ -85,10 +88,10 @@ bool reference_local_time(int64_t value, struct tm* out) {
 // since the same second under the same rules gives the same record. A clock
 // that cannot be read gives none: its -1 is no time to count from.
 bool current_reference(struct date_reference* here) {
-  static bool valid = false;
-  static unsigned generation = 0;
-  static time_t last_clock = 0;
-  static struct date_reference last;
+  static thread_local bool valid = false;
+  static thread_local unsigned generation = 0;
+  static thread_local time_t last_clock = 0;
+  static thread_local struct date_reference last = {};
   time_t clock = host().time(nullptr);
   if (clock == static_cast<time_t>(-1)) return false;
   if (valid && generation == zone_generation && clock == last_clock) {
@@ -108,10 +111,10 @@ bool current_reference(struct date_reference* here) {
 // that times without a zone are read in the local zone. The answer is kept
 // while the record's time and the zone rules stay.
 bool names_local_zone(const struct date_reference& record) {
-  static bool valid = false;
-  static unsigned generation = 0;
-  static int32_t last_time = 0;
-  static int16_t figure = 0;
+  static thread_local bool valid = false;
+  static thread_local unsigned generation = 0;
+  static thread_local int32_t last_time = 0;
+  static thread_local int16_t figure = 0;
   if (!valid || generation != zone_generation || last_time != record.time) {
     struct date_reference own;
     if (!date_local_reference(record.time, &own)) return false;
@@ -176,11 +179,10 @@ int64_t days_since_1970(int64_t year, int64_t month, int64_t day) {
          (year - 1970) * 365 + ((year - 1) / 4 - 1969 / 4);
 }
 
-void accumulate(int64_t* total, int64_t amount) {
-  DateParseState& s = date_parse_state;
-  if (s.relative_overflow) return;
+void accumulate(DateParseState* state, int64_t* total, int64_t amount) {
+  if (state->relative_overflow) return;
   *total += amount;
-  if (!fits_32_bits(amount) || !fits_32_bits(*total)) s.relative_overflow = true;
+  if (!fits_32_bits(amount) || !fits_32_bits(*total)) state->relative_overflow = true;
 }
 
 int64_t clock_seconds(const struct tm& tm) {
@@ -201,16 +203,17 @@ bool dst_correct(const struct tm& start_tm, int64_t start, int64_t future, int64
   return true;
 }
 
-bool relative_month(int64_t start, int64_t months, int64_t* delta) {
+bool relative_month(const DateParseState& state, int64_t start, int64_t months,
+                    int64_t* delta) {
   struct tm tm;
   if (!local_time(start, &tm)) return false;
   int64_t total = 12 * (static_cast<int64_t>(tm.tm_year) + 1900) + tm.tm_mon + months;
   if (total < 0 || total / 12 > UINT32_MAX) return false;
   int64_t future;
-  if (!date_convert(static_cast<uint32_t>(total % 12 + 1), static_cast<uint32_t>(tm.tm_mday),
-                    static_cast<uint32_t>(total / 12), static_cast<uint32_t>(tm.tm_hour),
-                    static_cast<uint32_t>(tm.tm_min), static_cast<uint32_t>(tm.tm_sec),
-                    MERIDIAN_24, DST_MAYBE, &future))
+  if (!date_convert(state, static_cast<uint32_t>(total % 12 + 1),
+                    static_cast<uint32_t>(tm.tm_mday), static_cast<uint32_t>(total / 12),
+                    static_cast<uint32_t>(tm.tm_hour), static_cast<uint32_t>(tm.tm_min),
+                    static_cast<uint32_t>(tm.tm_sec), MERIDIAN_24, DST_MAYBE, &future))
     return false;
   // FUTURE may have been read in the text's zone, which may lie half a day
   // or more from the local one, or fall where the local clock jumped: the
@@ -301,37 +304,86 @@ const char* zone_variable() {
 
 }  // namespace
 
+namespace {
+
+// The TZ value a set-up was made for. A value too long to remember matches
+// nothing, so it is set up on every call.
+struct ZoneValue {
+  bool known = false, was_set = false;
+  char text[256] = {};
+
+  bool matches(const char* tz) const {
+    return known && (tz != nullptr) == was_set && (tz == nullptr || strcmp(tz, text) == 0);
+  }
+  void remember(const char* tz) {
+    was_set = tz != nullptr;
+    known = tz == nullptr || strlen(tz) < sizeof text;
+    if (tz != nullptr && known) strcpy(text, tz);
+  }
+};
+
+// The process's set-up: the value the C library's rules and the shared table
+// were last made for, and a count of the set-ups that changed them, which
+// threads read without the lock.
+std::mutex process_zone_lock;
+ZoneValue process_zone;                 // under the lock
+const ZoneTable* process_table = nullptr;  // under the lock
+std::atomic<unsigned> process_zone_changes{0};
+
+// This thread's view of it.
+thread_local ZoneValue thread_zone;
+thread_local unsigned thread_zone_changes = 0;
+
+}  // namespace
+
 // The reentrant conversions use the zone rules of the last set-up and never
 // look at the environment, and a set-up with TZ unset costs a look at the
-// zone file each time; so the rules are set up again only when TZ has
-// changed since the last call. A zone file replaced under a running process
-// is not noticed.
+// zone file each time; so the rules are set up again only when TZ differs
+// from the value they were made for. A thread takes the process's rules
+// again whenever any thread changed them since, so that it never converts
+// with rules (or a table) made for another value. A zone file replaced
+// under a running process is not noticed.
 void date_zone_setup() {
-  static bool known = false, was_set = false;
-  static char last[256];
   const char* tz = zone_variable();
-  if (known && (tz != nullptr) == was_set && (tz == nullptr || strcmp(tz, last) == 0)) return;
-  host().tzset();
-  local_zone_table.store(zone_table_for(tz), std::memory_order_release);
+  if (thread_zone.matches(tz) &&
+      thread_zone_changes == process_zone_changes.load(std::memory_order_acquire))
+    return;
+  std::lock_guard<std::mutex> lock(process_zone_lock);
+  if (!process_zone.matches(tz)) {
+    host().tzset();
+    process_table = zone_table_for(tz);
+    process_zone.remember(tz);
+    process_zone_changes.fetch_add(1, std::memory_order_release);
+  }
+  local_zone_table = process_table;
+  thread_zone = process_zone;
+  thread_zone_changes = process_zone_changes.load(std::memory_order_relaxed);
   ++zone_generation;
-  was_set = tz != nullptr;
-  // A value too long to remember is set up on every call.
-  known = tz == nullptr || strlen(tz) < sizeof last;
-  if (tz != nullptr && known) strcpy(last, tz);
 }
 
-int date_parse_error(const char*) { return 0; }
+void date_zone_forget() {
+  std::lock_guard<std::mutex> lock(process_zone_lock);
+  process_zone = ZoneValue{};
+  process_table = nullptr;
+  process_zone_changes.fetch_add(1, std::memory_order_release);
+  local_zone_table = nullptr;
+  thread_zone = ZoneValue{};
+  zone_table_forget_all();
+}
 
-void date_clock(DateValue hour, DateValue minute, DateValue second, DateValue meridian) {
-  DateParseState& s = date_parse_state;
+int date_parse_error(DateParseState*, const char*) { return 0; }
+
+void date_clock(DateParseState* state, DateValue hour, DateValue minute, DateValue second,
+                DateValue meridian) {
+  DateParseState& s = *state;
   s.hour = low_bits(hour);
   s.minute = low_bits(minute);
   s.second = low_bits(second);
   s.meridian = static_cast<int32_t>(meridian);
 }
 
-void date_clock_zone(DateValue hour, DateValue minute, DateValue zone) {
-  DateParseState& s = date_parse_state;
+void date_clock_zone(DateParseState* state, DateValue hour, DateValue minute, DateValue zone) {
+  DateParseState& s = *state;
   s.hour = low_bits(hour);
   s.minute = low_bits(minute);
   s.meridian = MERIDIAN_24;
@@ -339,43 +391,44 @@ void date_clock_zone(DateValue hour, DateValue minute, DateValue zone) {
   s.zone_minutes_west = numeric_zone(zone);
 }
 
-void date_clock_seconds_zone(DateValue hour, DateValue minute, DateValue second,
-                             DateValue zone) {
-  date_clock_zone(hour, minute, zone);
-  date_parse_state.second = low_bits(second);
+void date_clock_seconds_zone(DateParseState* state, DateValue hour, DateValue minute,
+                             DateValue second, DateValue zone) {
+  date_clock_zone(state, hour, minute, zone);
+  state->second = low_bits(second);
 }
 
-void date_zone(DateValue minutes_west, int32_t dst_mode) {
-  date_parse_state.zone_minutes_west = static_cast<int32_t>(minutes_west);
-  date_parse_state.dst_mode = dst_mode;
+void date_zone(DateParseState* state, DateValue minutes_west, int32_t dst_mode) {
+  state->zone_minutes_west = static_cast<int32_t>(minutes_west);
+  state->dst_mode = dst_mode;
 }
 
-void date_weekday(DateValue ordinal, DateValue number) {
-  date_parse_state.weekday_ordinal = ordinal;
-  date_parse_state.weekday_number = static_cast<int32_t>(number);
+void date_weekday(DateParseState* state, DateValue ordinal, DateValue number) {
+  state->weekday_ordinal = ordinal;
+  state->weekday_number = static_cast<int32_t>(number);
 }
 
-void date_calendar(DateValue month, DateValue day) {
-  date_parse_state.month = low_bits(month);
-  date_parse_state.day = low_bits(day);
+void date_calendar(DateParseState* state, DateValue month, DateValue day) {
+  state->month = low_bits(month);
+  state->day = low_bits(day);
 }
 
-void date_calendar_year(DateValue month, DateValue day, DateValue year) {
-  date_calendar(month, day);
-  date_parse_state.year = low_bits(year);
+void date_calendar_year(DateParseState* state, DateValue month, DateValue day,
+                        DateValue year) {
+  date_calendar(state, month, day);
+  state->year = low_bits(year);
 }
 
-void date_relative_seconds(DateValue count, DateValue seconds_per_unit) {
-  accumulate(&date_parse_state.relative_seconds, count * seconds_per_unit);
+void date_relative_seconds(DateParseState* state, DateValue count, DateValue seconds_per_unit) {
+  accumulate(state, &state->relative_seconds, count * seconds_per_unit);
 }
 
-void date_relative_months(DateValue count, DateValue months_per_unit) {
-  accumulate(&date_parse_state.relative_months, count * months_per_unit);
+void date_relative_months(DateParseState* state, DateValue count, DateValue months_per_unit) {
+  accumulate(state, &state->relative_months, count * months_per_unit);
 }
 
 // "ago" turns round everything accumulated so far, not only the last unit.
-void date_ago() {
-  DateParseState& s = date_parse_state;
+void date_ago(DateParseState* state) {
+  DateParseState& s = *state;
   if (s.relative_overflow) return;
   s.relative_seconds = -s.relative_seconds;
   s.relative_months = -s.relative_months;
@@ -385,8 +438,8 @@ void date_ago() {
 
 // A number standing alone is the year after a date and a time, a date when
 // it has more than four digits, and otherwise a time: hh or hhmm.
-void date_bare_number(DateValue value) {
-  DateParseState& s = date_parse_state;
+void date_bare_number(DateParseState* state, DateValue value) {
+  DateParseState& s = *state;
   uint32_t v = low_bits(value);
   if (s.time_count != 0 && s.date_count != 0 && s.relative_count == 0) {
     s.year = v;
@@ -423,9 +476,9 @@ bool date_time_of_day_seconds(uint32_t hour, uint32_t minute, uint32_t second,
   return true;
 }
 
-bool date_convert(uint32_t month, uint32_t day, uint32_t year, uint32_t hour,
-                  uint32_t minute, uint32_t second, int32_t meridian, int32_t dst_mode,
-                  int64_t* value) {
+bool date_convert(const DateParseState& state, uint32_t month, uint32_t day, uint32_t year,
+                  uint32_t hour, uint32_t minute, uint32_t second, int32_t meridian,
+                  int32_t dst_mode, int64_t* value) {
   static const uint32_t kMonthLengths[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
   year = window_year(year);
   bool leap = is_leap_year(year);
@@ -437,7 +490,7 @@ bool date_convert(uint32_t month, uint32_t day, uint32_t year, uint32_t hour,
   int64_t tod;
   if (!date_time_of_day_seconds(hour, minute, second, meridian, &tod)) return false;
   int64_t wall = days * kSecondsPerDay + tod;
-  if (dst_mode == DST_MAYBE && date_parse_state.local_zone) {
+  if (dst_mode == DST_MAYBE && state.local_zone) {
     int64_t v;
     if (!local_wall_time(wall, &v) || !fits_32_bits(v)) return false;
     *value = v;
@@ -446,7 +499,7 @@ bool date_convert(uint32_t month, uint32_t day, uint32_t year, uint32_t hour,
 
   // The zone of the text, or the one the caller's record names: its
   // standard offset, and an hour less when daylight saving is in force.
-  int64_t v = wall + date_parse_state.zone_minutes_west * int64_t{60};
+  int64_t v = wall + state.zone_minutes_west * int64_t{60};
   if (!fits_32_bits(v)) return false;
   if (dst_mode == DST_MAYBE) {
     struct tm tm;
@@ -497,7 +550,7 @@ TESSEL_API int32_t get_date(const char* text, const struct date_reference* now) 
   struct tm local;
   if (!reference_local_time(now->time, &local)) return -1;
 
-  DateParseState& s = date_parse_state;
+  DateParseState s = {};
   s.input_position = text;
   s.dst_mode = DST_MAYBE;
   s.date_count = s.day_count = s.relative_count = s.time_count = s.zone_count = 0;
@@ -511,13 +564,13 @@ TESSEL_API int32_t get_date(const char* text, const struct date_reference* now) 
   s.relative_overflow = false;
   s.local_zone = now == &here || names_local_zone(*now);
 
-  if (getdate_yyparse() != 0) return -1;
+  if (date_grammar_parse(&s) != 0) return -1;
   if (s.time_count > 1 || s.zone_count > 1 || s.date_count > 1 || s.day_count > 1) return -1;
   if (s.relative_overflow) return -1;
 
   int64_t start;
   if (s.date_count != 0 || s.time_count != 0 || s.day_count != 0) {
-    if (!date_convert(s.month, s.day, s.year, s.hour, s.minute, s.second, s.meridian,
+    if (!date_convert(s, s.month, s.day, s.year, s.hour, s.minute, s.second, s.meridian,
                       s.dst_mode, &start))
       return -1;
   } else {
@@ -529,7 +582,7 @@ TESSEL_API int32_t get_date(const char* text, const struct date_reference* now) 
   if (!fits_32_bits(start)) return -1;
   if (s.relative_months != 0) {
     int64_t delta;
-    if (!relative_month(start, s.relative_months, &delta)) return -1;
+    if (!relative_month(s, start, s.relative_months, &delta)) return -1;
     start += delta;
     if (!fits_32_bits(start)) return -1;
   }

@@ -197,8 +197,6 @@ int found(const DateWord* row, DateValue* value) {
 
 }  // namespace
 
-DateParseState date_parse_state;
-
 int date_lookup_word(char* word, DateValue* value) {
   size_t length = 0;
   for (; word[length] != '\0'; ++length)
@@ -248,8 +246,10 @@ int date_lookup_word(char* word, DateValue* value) {
   return UNLISTED_WORD;
 }
 
-int date_next_token(DateValue* value) {
-  const char*& p = date_parse_state.input_position;
+int date_next_token(DateValue* value) { return date_next_token(&date_parse_state, value); }
+
+int date_next_token(DateParseState* state, DateValue* value) {
+  const char*& p = state->input_position;
   for (;;) {
     while (class_of(*p) & kSpace) ++p;
     char c = *p;

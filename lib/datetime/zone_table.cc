@@ -703,6 +703,17 @@ const ZoneTable* zone_table_for(const char* tz) {
   return table;
 }
 
+void zone_table_forget_all() {
+  std::lock_guard<std::mutex> lock(cache_lock);
+  for (CachedTable& entry : cache) {
+    if (!entry.used) continue;
+    zone_table_free(entry.table);
+    host().free(entry.tz);
+    host().free(entry.tzdir);
+    entry = CachedTable{};
+  }
+}
+
 bool zone_table_is_exact(const ZoneTable* table) { return table != nullptr && table->exact; }
 
 size_t zone_table_changes(const ZoneTable* table, const int64_t** times) {

@@ -23,6 +23,8 @@ void zone_table_free(ZoneTable* table);
 // until eight other values have been asked for since it was last returned,
 // so a caller holds it no longer than TZ keeps its value.
 const ZoneTable* zone_table_for(const char* tz);
+// Tests only: free every cached table. No table of the cache may be in use.
+void zone_table_forget_all();
 
 // Whether the table converts any instant itself; when not, every
 // conversion goes to localtime_r.

@@ -114,4 +114,11 @@ TEST(Posixtime, ParserRejectsYearsBefore1900) {
   EXPECT_EQ(posixtime_zzparse(), 0);
 }
 
+// Before anything has set up its record, the exported parser reads an empty
+// text, which it rejects. A fresh process: the test above moves the position.
+TEST(Posixtime, ExportedParserStartsAtAnEmptyText) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(exit(posixtime_zzparse()), ::testing::ExitedWithCode(1), "");
+}
+
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "generated/datetime/date_grammar.h"
 #include "lib/datetime/date_parse.h"
+#include "tessel.h"
 
 namespace {
 
@@ -131,6 +132,14 @@ TEST(DateScanner, LeavesTheTextUnchanged) {
   std::string text = original;
   scan(text);
   EXPECT_EQ(text, original);
+}
+
+// The exported parser in a process where nothing has set up its record yet:
+// it reads an empty text, which is accepted. Run in a fresh process, since
+// the tests above move the record's position.
+TEST(DateScanner, ExportedParserStartsAtAnEmptyText) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(exit(getdate_yyparse()), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

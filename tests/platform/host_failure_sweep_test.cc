@@ -31,6 +31,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "lib/datetime/date_parse.h"
 #include "lib/os2/os2_internal.h"
 #include "quillet/quillet.h"
 #include "tessel.h"
@@ -384,7 +385,20 @@ void with_diskette(Run& run, const std::function<void(int fd, const std::string&
   EXPECT_EQ(dsk_close(fd), 0);
 }
 
-// 2021-06-01 20:53:44 UTC, the clock of the date rows.
+// The date rows set the zone up from nothing in every run, with TZ naming a
+// zone file so that reading it is swept too, and give the shared tables
+// back at the end, so that the double sees every block return. Whatever
+// part of the set-up fails, the C library converts instead.
+class FreshZone {
+ public:
+  FreshZone() : tz_("TZ", "America/New_York") { date_zone_forget(); }
+  ~FreshZone() { date_zone_forget(); }
+
+ private:
+  EnvVar tz_;
+};
+
+// 2021-06-01 20:53:44 UTC (16:53:44 in New York), the clock of the date rows.
 constexpr time_t kClock = 1622580824;
 time_t fixed_clock(time_t* out) {
   if (out != nullptr) *out = kClock;
@@ -739,26 +753,26 @@ const Sweep kSweeps[] = {
      }},
 
     // Dates: a text without a year or a date reads the clock, which may
-    // not answer; the zone comes from TZ, whatever it takes to read it.
+    // not answer. Expected values from Python's zoneinfo.
     {"get_date",
      [](Run& run) {
-       EnvVar tz("TZ", "UTC0");
+       FreshZone zone;
        run.inner().time = fixed_clock;
        int32_t when = run.call([] { return get_date("tomorrow 10:00", nullptr); });
-       // 2021-06-02 10:00:00 UTC, by hand from the clock's day.
-       EXPECT_EQ(when, run.failing(HostCall::time) ? -1 : 1622628000);
+       // 2021-06-02 10:00:00 EDT.
+       EXPECT_EQ(when, run.failing(HostCall::time) ? -1 : 1622642400);
      }},
     {"posixtime",
      [](Run& run) {
-       EnvVar tz("TZ", "UTC0");
+       FreshZone zone;
        run.inner().time = fixed_clock;
        int32_t when = run.call([] { return posixtime("07041200.30"); });
-       // 2021-07-04 12:00:30 UTC: the year is the clock's.
-       EXPECT_EQ(when, run.failing(HostCall::time) ? -1 : 1625400030);
+       // 2021-07-04 12:00:30 EDT: the year is the clock's.
+       EXPECT_EQ(when, run.failing(HostCall::time) ? -1 : 1625414430);
      }},
     {"posixtm",
      [](Run& run) {
-       EnvVar tz("TZ", "UTC0");
+       FreshZone zone;
        run.inner().time = fixed_clock;
        struct tm* fields = run.call([] { return posixtm("07041200"); });
        if (run.failing(HostCall::time)) {

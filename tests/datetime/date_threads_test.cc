@@ -6,6 +6,7 @@
 #include <time.h>
 
 #include <atomic>
+#include <future>
 #include <string>
 #include <thread>
 #include <vector>
@@ -151,6 +152,44 @@ TEST(DatesInThreads, EveryThreadGetsTheSingleThreadedResults) {
   EXPECT_EQ(mismatches.load(), 0);
   for (int t = 0; t < kThreads; ++t)
     EXPECT_EQ(first_mismatch[t], "") << "thread " << t;
+}
+
+// TZ changed by one thread between another thread's calls, through more
+// values than the shared tables keep and back to the first: the other
+// thread's next call takes the rules again, and reads its text in the
+// first zone. Expected values from Python's zoneinfo.
+TEST(DatesInThreads, AThreadSeesTheZoneAnotherThreadSetUpMeanwhile) {
+  const char* const kOthers[] = {"Europe/Dublin", "Asia/Tokyo", "Australia/Lord_Howe",
+                                 "America/Sao_Paulo", "Asia/Kathmandu", "Europe/Moscow",
+                                 "Africa/Monrovia", "Pacific/Auckland", "UTC0"};
+  const date_reference noon_utc = {1718625600, 0, 0, 0};  // 2024-06-17 12:00 UTC
+  ZoneScope zone("America/New_York");
+  auto in_new_york = [] {
+    // 2024-06-17 08:00 EDT, read with New York's own figure.
+    date_reference here;
+    here.time = 1718625600;
+    here.millitm = 0;
+    here.timezone = 300;  // the library's figure: 240 west, and 60 for summer time
+    here.dstflag = 1;
+    return get_date("2024-06-17 08:00", &here);
+  };
+  int32_t before = 0, after = 0;
+  std::promise<void> first_done, zones_changed;
+  std::thread other_thread([&] {
+    before = in_new_york();
+    first_done.set_value();
+    zones_changed.get_future().wait();
+    after = in_new_york();
+  });
+  first_done.get_future().wait();
+  for (const char* other : kOthers) {
+    ZoneScope elsewhere(other);
+    get_date("2024-06-17 08:00", &noon_utc);
+  }
+  zones_changed.set_value();
+  other_thread.join();
+  EXPECT_EQ(before, 1718625600);
+  EXPECT_EQ(after, 1718625600);
 }
 
 }  // namespace

@@ -10,11 +10,11 @@
 #include <random>
 #include <vector>
 
-#include "datetime/date_parse.h"
+#include "lib/datetime/date_parse.h"
 #include "tessel.h"
 
 #if __has_include("datetime/zone_table.h")
-#include "datetime/zone_table.h"
+#include "lib/datetime/zone_table.h"
 #define HAVE_ZONE_TABLE 1
 #endif
 

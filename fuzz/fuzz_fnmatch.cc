@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <memory>
 
-#include "match/fnmatch_reference.h"
+#include "tests/match/fnmatch_reference.h"
 #include "tessel.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "datetime/date_parse.h"
+#include "lib/datetime/date_parse.h"
 #include "tessel.h"
 
 namespace {

@@ -13,9 +13,12 @@
 
 #include <string>
 
-#include "datetime/zone_table.h"
+#include "lib/datetime/zone_table.h"
+#include "tests/support/broken_down_time.h"
 
 namespace {
+
+using tessel_test::same_tm;
 
 const char* const kZones[] = {
     "America/New_York", "Europe/Dublin",     "Australia/Lord_Howe", "Asia/Kathmandu",
@@ -27,15 +30,6 @@ constexpr unsigned kZoneCount = sizeof kZones / sizeof kZones[0];
 int32_t read_i32(const uint8_t* p) {
   return static_cast<int32_t>(uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 |
                               p[3]);
-}
-
-bool same_tm(const struct tm& a, const struct tm& b) {
-  return a.tm_year == b.tm_year && a.tm_mon == b.tm_mon && a.tm_mday == b.tm_mday &&
-         a.tm_hour == b.tm_hour && a.tm_min == b.tm_min && a.tm_sec == b.tm_sec &&
-         a.tm_wday == b.tm_wday && a.tm_yday == b.tm_yday && a.tm_isdst == b.tm_isdst &&
-         a.tm_gmtoff == b.tm_gmtoff &&
-         (a.tm_zone == nullptr || b.tm_zone == nullptr ? a.tm_zone == b.tm_zone
-                                                       : strcmp(a.tm_zone, b.tm_zone) == 0);
 }
 
 }  // namespace

@@ -9,7 +9,7 @@
 
 %code requires {
 #include "tessel.h"
-#include "datetime/compact_time.h"
+#include "lib/datetime/compact_time.h"
 }
 
 %code {

@@ -7,8 +7,8 @@
 #include <time.h>
 
 #include "tessel.h"
-#include "datetime/compact_time.h"
-#include "datetime/date_parse.h"
+#include "lib/datetime/compact_time.h"
+#include "lib/datetime/date_parse.h"
 #include "compact_grammar.h"
 #include "platform/host/host_calls.h"
 

@@ -20,7 +20,7 @@
 
 %code requires {
 #include "tessel.h"
-#include "datetime/date_parse.h"
+#include "lib/datetime/date_parse.h"
 }
 
 %code {

@@ -13,8 +13,8 @@
 #include <mutex>
 
 #include "tessel.h"
-#include "datetime/date_parse.h"
-#include "datetime/zone_table.h"
+#include "lib/datetime/date_parse.h"
+#include "lib/datetime/zone_table.h"
 #include "platform/host/host_calls.h"
 
 namespace {

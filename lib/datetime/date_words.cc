@@ -2,7 +2,7 @@
 // language's vocabulary. The grammar and the resolution live elsewhere.
 #include <string.h>
 
-#include "datetime/date_parse.h"
+#include "lib/datetime/date_parse.h"
 #include "date_grammar.h"
 
 namespace {

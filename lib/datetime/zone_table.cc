@@ -5,7 +5,7 @@
 // a calendar computation. Everything here reproduces what the C library
 // does with the same zone file or text, quirks included; what it cannot be
 // sure to reproduce it leaves to localtime_r.
-#include "datetime/zone_table.h"
+#include "lib/datetime/zone_table.h"
 
 #include <errno.h>
 #include <fcntl.h>

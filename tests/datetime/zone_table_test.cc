@@ -19,13 +19,16 @@
 #include <thread>
 #include <vector>
 
-#include "datetime/zone_table.h"
+#include "lib/datetime/zone_table.h"
+#include "tests/support/broken_down_time.h"
 #include "tests/support/env_var.h"
 #include "tests/support/files.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/zone_scope.h"
 
 namespace {
+
+using tessel_test::same_tm;
 
 using tessel_test::EnvVar;
 using tessel_test::ScratchDir;
@@ -50,15 +53,6 @@ std::string describe(const struct tm& tm) {
            tm.tm_wday, tm.tm_yday, tm.tm_isdst, tm.tm_gmtoff,
            tm.tm_zone != nullptr ? tm.tm_zone : "(none)");
   return text;
-}
-
-bool same_tm(const struct tm& a, const struct tm& b) {
-  return a.tm_year == b.tm_year && a.tm_mon == b.tm_mon && a.tm_mday == b.tm_mday &&
-         a.tm_hour == b.tm_hour && a.tm_min == b.tm_min && a.tm_sec == b.tm_sec &&
-         a.tm_wday == b.tm_wday && a.tm_yday == b.tm_yday && a.tm_isdst == b.tm_isdst &&
-         a.tm_gmtoff == b.tm_gmtoff &&
-         (a.tm_zone == nullptr || b.tm_zone == nullptr ? a.tm_zone == b.tm_zone
-                                                       : strcmp(a.tm_zone, b.tm_zone) == 0);
 }
 
 // The instants to try: where the table's rules change and a second either

@@ -299,6 +299,18 @@ void sweep_xgetcwd(Run& run, long (*path_limit)(const char*, int)) {
   run.free(cwd);
 }
 
+constexpr const char* kNoUserXattrs = "the temporary directory's file system has no user xattrs";
+
+// Files "from", with the attribute user.colour, and "to", without; false
+// where the file system keeps no user attributes.
+bool colour_to_copy(Run& run) {
+  if (!tessel_test::user_xattrs_work(run.path())) return false;
+  write_file(run.path("from"));
+  write_file(run.path("to"));
+  EXPECT_EQ(setxattr(run.path("from").c_str(), "user.colour", "blue", 4, 0), 0);
+  return true;
+}
+
 // mode_compile of TEXT: on a clean run its edits take FROM to WANT; any
 // failure is the no-memory result.
 void sweep_mode_compile(Run& run, const char* text, unsigned from, uint16_t want) {
@@ -723,8 +735,7 @@ const Sweep kSweeps[] = {
     // Extended attributes: every failure is silent and changes nothing.
     {"GetEAs",
      [](Run& run) {
-       if (!tessel_test::user_xattrs_work(run.path()))
-         GTEST_SKIP() << "the temporary directory's file system has no user xattrs";
+       if (!tessel_test::user_xattrs_work(run.path())) GTEST_SKIP() << kNoUserXattrs;
        write_file(run.path("f"));
        ASSERT_EQ(setxattr(run.path("f").c_str(), "user.colour", "blue", 4, 0), 0);
        void* block = kUntouched;
@@ -741,11 +752,7 @@ const Sweep kSweeps[] = {
      }},
     {"CopyEAs",
      [](Run& run) {
-       if (!tessel_test::user_xattrs_work(run.path()))
-         GTEST_SKIP() << "the temporary directory's file system has no user xattrs";
-       write_file(run.path("from"));
-       write_file(run.path("to"));
-       ASSERT_EQ(setxattr(run.path("from").c_str(), "user.colour", "blue", 4, 0), 0);
+       if (!colour_to_copy(run)) GTEST_SKIP() << kNoUserXattrs;
        run.call([&] { CopyEAs(run.path("from").c_str(), run.path("to").c_str()); });
        EXPECT_EQ(attributes_of(run.path("to")),
                  run.clean() ? std::vector<std::string>{"user.colour"}
@@ -811,11 +818,7 @@ const Sweep kSweeps[] = {
      }},
     {"SetEAs",
      [](Run& run) {
-       if (!tessel_test::user_xattrs_work(run.path()))
-         GTEST_SKIP() << "the temporary directory's file system has no user xattrs";
-       write_file(run.path("from"));
-       write_file(run.path("to"));
-       ASSERT_EQ(setxattr(run.path("from").c_str(), "user.colour", "blue", 4, 0), 0);
+       if (!colour_to_copy(run)) GTEST_SKIP() << kNoUserXattrs;
        void* block = nullptr;
        uint32_t length = 0;
        GetEAs(run.path("from").c_str(), &block, &length);

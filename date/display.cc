@@ -25,6 +25,10 @@ constexpr size_t kBlockSize = 64 * 1024;
 // longer line is reported as an invalid date without being held whole.
 constexpr size_t kMaxLine = 64 * 1024;
 
+// Standard output's buffer when it is not a terminal: a file of dates
+// leaves in blocks of this size rather than of the stream's default.
+constexpr size_t kOutputBufferSize = 64 * 1024;
+
 // Keeps the error number of the first write to stdout that failed, which
 // later calls would overwrite before stdout is closed.
 void note_stdout_failure() {
@@ -115,9 +119,35 @@ int convert_line(const char* line, const char* format) {
   return 0;
 }
 
+// Writes one line; the program has one thread, so the stream's lock is
+// left alone.
+void put_line(const char* text, size_t n) {
+  if (fwrite_unlocked(text, 1, n, stdout) != n) note_stdout_failure();
+}
+
+// WHEN in decimal on a line of its own: what "%s" expands to, since the
+// count does not depend on the zone the time would be shown in.
+void show_seconds(int32_t when) {
+  char text[16];
+  char* end = text + sizeof text;
+  char* p = end;
+  *--p = '\n';
+  uint32_t magnitude = when < 0 ? 0u - static_cast<uint32_t>(when) : static_cast<uint32_t>(when);
+  do {
+    *--p = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0);
+  if (when < 0) *--p = '-';
+  put_line(p, static_cast<size_t>(end - p));
+}
+
 }  // namespace
 
 void show_date(const char* format, int32_t when) {
+  if (format != nullptr && format[0] == '%' && format[1] == 's' && format[2] == '\0') {
+    show_seconds(when);
+    return;
+  }
   time_t t = when;
   struct tm tm;
   if (universal_time ? gmtime_r(&t, &tm) == nullptr : localtime_r(&t, &tm) == nullptr)
@@ -149,7 +179,7 @@ void show_date(const char* format, int32_t when) {
   }
   // The newline takes the place of the expansion's NUL: one write a line.
   out[len] = '\n';
-  if (fwrite(out, 1, len + 1, stdout) != len + 1) note_stdout_failure();
+  put_line(out, len + 1);
   free(grown);
 }
 
@@ -160,6 +190,11 @@ int convert_date_file(const char* name, const char* format) {
     error(0, errno, "%s", name);
     return 1;
   }
+
+  // A terminal keeps its line buffering, so that each date shows as soon as
+  // it is converted; a file or a pipe takes the output in large blocks.
+  static char output_buffer[kOutputBufferSize];
+  if (!isatty(STDOUT_FILENO)) setvbuf(stdout, output_buffer, _IOFBF, sizeof output_buffer);
 
   int status = 0;
   LineReader reader(fd);

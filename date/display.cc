@@ -39,13 +39,17 @@ void note_stdout_failure() {
 // or at the end of what one read brought in.
 class LineReader {
  public:
-  explicit LineReader(int fd) : fd_(fd), block_(static_cast<char*>(xmalloc(kBlockSize))) {}
+  // The block has a byte to spare after its end, where a NUL can follow
+  // the last piece.
+  explicit LineReader(int fd) : fd_(fd), block_(static_cast<char*>(xmalloc(kBlockSize + 1))) {}
   ~LineReader() { free(block_); }
   LineReader(const LineReader&) = delete;
   LineReader& operator=(const LineReader&) = delete;
 
-  // False at the end of the input or after a read error.
-  bool next_piece(const char** text, size_t* n, bool* ends_line) {
+  // False at the end of the input or after a read error. The piece may be
+  // changed in place up to and including the byte after it, if that byte
+  // is put back before the next call.
+  bool next_piece(char** text, size_t* n, bool* ends_line) {
     if (begin_ == end_) {
       if (done_) return false;
       ssize_t got;
@@ -60,7 +64,7 @@ class LineReader {
       begin_ = 0;
       end_ = static_cast<size_t>(got);
     }
-    const char* start = block_ + begin_;
+    char* start = block_ + begin_;
     const char* newline = static_cast<const char*>(memchr(start, '\n', end_ - begin_));
     *text = start;
     *n = newline != nullptr ? static_cast<size_t>(newline - start) + 1 : end_ - begin_;
@@ -202,10 +206,19 @@ int convert_date_file(const char* name, const char* format) {
   size_t capacity = 0, len = 0;
   OverlongLine overlong;
   for (;;) {
-    const char* piece;
+    char* piece;
     size_t n;
     bool ends_line = false;
     bool more = reader.next_piece(&piece, &n, &ends_line);
+    if (more && ends_line && len == 0 && n <= kMaxLine && !overlong.active()) {
+      // A whole line within the block, the common case: it is converted
+      // where it lies, with a NUL in place of the next byte for a moment.
+      char next = piece[n];
+      piece[n] = '\0';
+      status |= convert_line(piece, format);
+      piece[n] = next;
+      continue;
+    }
     if (more) {
       if (!overlong.active() && len + n <= kMaxLine) {
         if (len + n + 1 > capacity) {

@@ -25,6 +25,10 @@ constexpr size_t kBlockSize = 64 * 1024;
 // longer line is reported as an invalid date without being held whole.
 constexpr size_t kMaxLine = 64 * 1024;
 
+// Standard output's buffer when it is not a terminal: a file of dates
+// leaves in blocks of this size rather than of the stream's default.
+constexpr size_t kOutputBufferSize = 64 * 1024;
+
 // Keeps the error number of the first write to stdout that failed, which
 // later calls would overwrite before stdout is closed.
 void note_stdout_failure() {
@@ -35,13 +39,17 @@ void note_stdout_failure() {
 // or at the end of what one read brought in.
 class LineReader {
  public:
-  explicit LineReader(int fd) : fd_(fd), block_(static_cast<char*>(xmalloc(kBlockSize))) {}
+  // The block has a byte to spare after its end, where a NUL can follow
+  // the last piece.
+  explicit LineReader(int fd) : fd_(fd), block_(static_cast<char*>(xmalloc(kBlockSize + 1))) {}
   ~LineReader() { free(block_); }
   LineReader(const LineReader&) = delete;
   LineReader& operator=(const LineReader&) = delete;
 
-  // False at the end of the input or after a read error.
-  bool next_piece(const char** text, size_t* n, bool* ends_line) {
+  // False at the end of the input or after a read error. The piece may be
+  // changed in place up to and including the byte after it, if that byte
+  // is put back before the next call.
+  bool next_piece(char** text, size_t* n, bool* ends_line) {
     if (begin_ == end_) {
       if (done_) return false;
       ssize_t got;
@@ -56,7 +64,7 @@ class LineReader {
       begin_ = 0;
       end_ = static_cast<size_t>(got);
     }
-    const char* start = block_ + begin_;
+    char* start = block_ + begin_;
     const char* newline = static_cast<const char*>(memchr(start, '\n', end_ - begin_));
     *text = start;
     *n = newline != nullptr ? static_cast<size_t>(newline - start) + 1 : end_ - begin_;
@@ -115,9 +123,35 @@ int convert_line(const char* line, const char* format) {
   return 0;
 }
 
+// Writes one line; the program has one thread, so the stream's lock is
+// left alone.
+void put_line(const char* text, size_t n) {
+  if (fwrite_unlocked(text, 1, n, stdout) != n) note_stdout_failure();
+}
+
+// WHEN in decimal on a line of its own: what "%s" expands to, since the
+// count does not depend on the zone the time would be shown in.
+void show_seconds(int32_t when) {
+  char text[16];
+  char* end = text + sizeof text;
+  char* p = end;
+  *--p = '\n';
+  uint32_t magnitude = when < 0 ? 0u - static_cast<uint32_t>(when) : static_cast<uint32_t>(when);
+  do {
+    *--p = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0);
+  if (when < 0) *--p = '-';
+  put_line(p, static_cast<size_t>(end - p));
+}
+
 }  // namespace
 
 void show_date(const char* format, int32_t when) {
+  if (format != nullptr && format[0] == '%' && format[1] == 's' && format[2] == '\0') {
+    show_seconds(when);
+    return;
+  }
   time_t t = when;
   struct tm tm;
   if (universal_time ? gmtime_r(&t, &tm) == nullptr : localtime_r(&t, &tm) == nullptr)
@@ -149,7 +183,7 @@ void show_date(const char* format, int32_t when) {
   }
   // The newline takes the place of the expansion's NUL: one write a line.
   out[len] = '\n';
-  if (fwrite(out, 1, len + 1, stdout) != len + 1) note_stdout_failure();
+  put_line(out, len + 1);
   free(grown);
 }
 
@@ -161,16 +195,30 @@ int convert_date_file(const char* name, const char* format) {
     return 1;
   }
 
+  // A terminal keeps its line buffering, so that each date shows as soon as
+  // it is converted; a file or a pipe takes the output in large blocks.
+  static char output_buffer[kOutputBufferSize];
+  if (!isatty(STDOUT_FILENO)) setvbuf(stdout, output_buffer, _IOFBF, sizeof output_buffer);
+
   int status = 0;
   LineReader reader(fd);
   char* line = nullptr;
   size_t capacity = 0, len = 0;
   OverlongLine overlong;
   for (;;) {
-    const char* piece;
+    char* piece;
     size_t n;
     bool ends_line = false;
     bool more = reader.next_piece(&piece, &n, &ends_line);
+    if (more && ends_line && len == 0 && n <= kMaxLine && !overlong.active()) {
+      // A whole line within the block, the common case: it is converted
+      // where it lies, with a NUL in place of the next byte for a moment.
+      char next = piece[n];
+      piece[n] = '\0';
+      status |= convert_line(piece, format);
+      piece[n] = next;
+      continue;
+    }
     if (more) {
       if (!overlong.active() && len + n <= kMaxLine) {
         if (len + n + 1 > capacity) {

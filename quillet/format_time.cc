@@ -231,13 +231,70 @@ void expand(Output& o, const char* format, const struct tm& tm) {
   }
 }
 
+// The date program's default layouts, "%a %b %e %H:%M:%S %Z %Y" with ZONE
+// in place of %Z, written without reading the format: what expand would
+// write, for every record whose year has four digits and whose other
+// numeric fields have at most two. False when the record is not such a one
+// or the line does not fit (the length is then unchanged, and expand does
+// the work). Names are copied as they are measured: they are short.
+bool put_default_layout(Output& o, const struct tm& tm, const char* zone) {
+  int64_t year = int64_t{tm.tm_year} + 1900;
+  auto two_places = [](int v) { return v >= 0 && v < 100; };
+  if (year < 1000 || year > 9999 || !two_places(tm.tm_mday) || !two_places(tm.tm_hour) ||
+      !two_places(tm.tm_min) || !two_places(tm.tm_sec))
+    return false;
+  char* p = o.out + o.len;
+  char* const last = o.out + o.size - 1;  // the NUL's place
+  auto text = [&p, last](const char* s) {
+    for (; *s != '\0'; ++s) {
+      if (p == last) return false;
+      *p++ = *s;
+    }
+    return true;
+  };
+  auto two = [&p](int v, char pad) {
+    p[0] = v >= 10 ? static_cast<char>('0' + v / 10) : pad;
+    p[1] = static_cast<char>('0' + v % 10);
+    p += 2;
+  };
+  // The fixed parts between and after the names: " ", " dd HH:MM:SS " and
+  // " YYYY".
+  if (!text(name(ABDAY_1, tm.tm_wday, 7)) || last - p < 1) return false;
+  *p++ = ' ';
+  if (!text(name(ABMON_1, tm.tm_mon, 12)) || last - p < 13) return false;
+  *p++ = ' ';
+  two(tm.tm_mday, ' ');
+  *p++ = ' ';
+  two(tm.tm_hour, '0');
+  *p++ = ':';
+  two(tm.tm_min, '0');
+  *p++ = ':';
+  two(tm.tm_sec, '0');
+  *p++ = ' ';
+  if (!text(zone) || last - p < 5) return false;
+  *p++ = ' ';
+  int y = static_cast<int>(year);
+  two(y / 100, '0');
+  two(y % 100, '0');
+  o.len = static_cast<size_t>(p - o.out);
+  return true;
+}
+
 }  // namespace
 
 extern "C" QUILLET_API size_t quillet_format_time(char* out, size_t size, const char* format,
                                                   const struct tm* tm) {
   Output o{out, size};
   if (size == 0) o.full = true;
-  expand(o, format, *tm);
+  // The date program's two default layouts are most of its output.
+  bool done = false;
+  if (!o.full && format[0] == '%' && format[1] == 'a') {
+    if (strcmp(format, "%a %b %e %H:%M:%S %Z %Y") == 0)
+      done = put_default_layout(o, *tm, tm->tm_zone != nullptr ? tm->tm_zone : "");
+    else if (strcmp(format, "%a %b %e %H:%M:%S UTC %Y") == 0)
+      done = put_default_layout(o, *tm, "UTC");
+  }
+  if (!done) expand(o, format, *tm);
   if (o.full) {
     errno = ERANGE;
     return 0;

@@ -5,11 +5,13 @@
 // the host preload library, which then does not make the call.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iostream>
 #include <string>
 #include <vector>
 
+#include "tests/support/files.h"
 #include "tests/support/program_sweep.h"
 #include "tests/support/run_program.h"
 #include "tests/support/scratch_dir.h"
@@ -420,16 +422,109 @@ TEST(DateFile, LinesOfAnyLengthAreTakenWhole) {
                        kDate + ": invalid date `ab'\n" + kDate + ": invalid date `last'\n");
 }
 
+// Thousands of dates (instants across 1970..2037 and the seconds around the
+// zone changes of the zones below, written with explicit offsets) shown in
+// many formats, with TZ set and unset and with -u, against the lines
+// tests/date/date_file_expect.py computes with Python's datetime and
+// zoneinfo, field by field.
+TEST(DateFile, EveryLineMatchesAnIndependentConversion) {
+  if (!user_namespaces_work()) GTEST_SKIP() << "`unshare -U -r true` fails here";
+  const std::string script = TESSEL_SOURCE_DIR "/tests/date/date_file_expect.py";
+  const std::string path_env = "PATH=/usr/local/bin:/usr/bin:/bin";
+  ScratchDir dir;
+  RunOptions python;
+  python.env = {path_env};
+  RunResult made = tessel_test::run_program({"python3", script, "dates", dir.path("dates")}, python);
+  if (made.status == 127) GTEST_SKIP() << "no python3 here";
+  if (made.err.find("No module named 'zoneinfo'") != std::string::npos)
+    GTEST_SKIP() << "python3 lacks zoneinfo";
+  ASSERT_EQ(made.status, 0) << made.err;
+
+  struct Case {
+    std::string tz;  // empty: TZ unset
+    bool universal;
+    std::string format;  // empty: the default layout
+  };
+  const std::string every =
+      "%a %A %b %B %d %e %H %I %j %k %l %m %M %p %S %U %w %W %y %Y %D %T %r %% %-d %_H %-j %_e";
+  std::vector<Case> cases;
+  for (const std::string tz : {"America/New_York", "Australia/Lord_Howe", ""})
+    for (const std::string format : {"", "%s", "%c", "%x %X", "%Z %z", every.c_str()})
+      cases.push_back({tz, false, format});
+  for (const std::string format : {"", "%s", "%Z %z|%H"})
+    cases.push_back({"America/New_York", true, format});
+
+  std::vector<std::string> expect = {"python3", script, "expect", dir.path("dates"), dir.path()};
+  for (const auto& c : cases) expect.insert(expect.end(), {c.tz, c.universal ? "1" : "0", c.format});
+  RunResult expected = tessel_test::run_program(expect, python);
+  ASSERT_EQ(expected.status, 0) << expected.err;
+
+  for (size_t n = 0; n < cases.size(); ++n) {
+    const Case& c = cases[n];
+    SCOPED_TRACE("TZ=" + c.tz + (c.universal ? " -u" : "") + " +" + c.format);
+    RunResult want;
+    want.out = tessel_test::read_file(dir.path("want." + std::to_string(n)));
+    std::vector<std::string> argv = {kDate};
+    if (c.universal) argv.push_back("-u");
+    argv.insert(argv.end(), {"-f", dir.path("dates")});
+    if (!c.format.empty()) argv.push_back("+" + c.format);
+    RunOptions options;
+    if (!c.tz.empty()) options.env.push_back("TZ=" + c.tz);
+    options.prefix = {"unshare", "-U", "-r"};
+    RunResult got = tessel_test::run_program(argv, options);
+    EXPECT_EQ(got.status, 0);
+    EXPECT_EQ(got.err, "");
+    ASSERT_EQ(std::count(got.out.begin(), got.out.end(), '\n'),
+              std::count(want.out.begin(), want.out.end(), '\n'));
+    // Line by line, so that a failure shows the first line that differs.
+    size_t at = 0;
+    while (at < want.out.size() && got.out.compare(at, want.out.find('\n', at) - at + 1, want.out,
+                                                   at, want.out.find('\n', at) - at + 1) == 0)
+      at = want.out.find('\n', at) + 1;
+    if (at < want.out.size()) {
+      size_t end = want.out.find('\n', at);
+      ADD_FAILURE() << "want " << want.out.substr(at, end - at) << "\n got "
+                    << got.out.substr(at, got.out.find('\n', at) - at);
+    }
+  }
+}
+
 TEST(DateFile, WriteErrorsGiveStatusTwo) {
+  // Output that fails as it goes and output that fails only when it is
+  // written out at the end, in the default layout and as seconds.
   ScratchDir dir;
   std::string lines;
   for (int i = 0; i < 5000; ++i) lines += kMail + "\n";
-  write_file(dir.path("dates"), lines);
+  write_file(dir.path("many"), lines);
+  write_file(dir.path("one"), kMail + "\n");
+  for (const std::string name : {"many", "one"}) {
+    for (const std::vector<std::string>& format : {std::vector<std::string>{}, {"+%s"}}) {
+      SCOPED_TRACE(name + (format.empty() ? "" : " +%s"));
+      std::vector<std::string> args = {"-f", dir.path(name)};
+      args.insert(args.end(), format.begin(), format.end());
+      RunOptions options;
+      options.stdout_path = "/dev/full";
+      RunResult r = run_date(args, "UTC0", options);
+      EXPECT_EQ(r.status, 2);
+      EXPECT_EQ(r.err, kDate + ": write error: No space left on device\n");
+    }
+  }
+}
+
+TEST(DateFile, DiagnosticsKeepTheirPlaceAmongTheDatesInOneFile) {
+  // Standard output and error are the same file: each diagnostic follows the
+  // dates of the lines before it, though the dates leave in blocks.
+  if (!user_namespaces_work()) GTEST_SKIP() << "`unshare -U -r true` fails here";
+  ScratchDir dir;
+  write_file(dir.path("dates"), "2021-03-07 04:05:06\nxyzzy\n" + kMail + "\nplugh\n");
   RunOptions options;
-  options.stdout_path = "/dev/full";
-  RunResult r = run_date({"-f", dir.path("dates")}, "UTC0", options);
-  EXPECT_EQ(r.status, 2);
-  EXPECT_EQ(r.err, kDate + ": write error: No space left on device\n");
+  options.env = {"TZ=UTC0"};
+  options.prefix = {"unshare", "-U", "-r"};
+  RunResult r = tessel_test::run_program(
+      {"sh", "-c", "exec \"$0\" -f \"$1\" +%s 2>&1", kDate, dir.path("dates")}, options);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "1615089906\n" + kDate + ": invalid date `xyzzy\n'\n1622580824\n" + kDate +
+                       ": invalid date `plugh\n'\n");
 }
 
 TEST(DateFile, ClosedStandardInputIsReportedOnceWithStatusTwo) {

@@ -138,6 +138,57 @@ TEST(FormatTime, NegativeSecondsKeepTheirSignWithEveryModifier) {
   EXPECT_EQ(format("%Y-%m-%d %H:%M:%S %y", utc), "1901-12-13 20:45:52 01");
 }
 
+// The date program's two default layouts, for records at the edges of
+// what a line of four-digit year and two-place fields holds and beyond
+// them. Expected lines written by hand from the directives' rules.
+TEST(FormatTime, DefaultLayoutsForEveryKindOfRecord) {
+  struct Case {
+    void (*change)(struct tm&);
+    const char* local;      // "%a %b %e %H:%M:%S %Z %Y"
+    const char* universal;  // "%a %b %e %H:%M:%S UTC %Y"
+  };
+  const Case cases[] = {
+      {[](struct tm&) {}, "Sun Mar  7 04:05:06 XYZ 2021", "Sun Mar  7 04:05:06 UTC 2021"},
+      {[](struct tm& tm) { tm.tm_mday = 31, tm.tm_hour = 23, tm.tm_min = 59, tm.tm_sec = 60; },
+       "Sun Mar 31 23:59:60 XYZ 2021", "Sun Mar 31 23:59:60 UTC 2021"},
+      {[](struct tm& tm) { tm.tm_year = 1000 - 1900, tm.tm_zone = "+1030"; },
+       "Sun Mar  7 04:05:06 +1030 1000", "Sun Mar  7 04:05:06 UTC 1000"},
+      {[](struct tm& tm) { tm.tm_year = 9999 - 1900, tm.tm_zone = nullptr; },
+       "Sun Mar  7 04:05:06  9999", "Sun Mar  7 04:05:06 UTC 9999"},
+      {[](struct tm& tm) { tm.tm_year = 999 - 1900; }, "Sun Mar  7 04:05:06 XYZ 999",
+       "Sun Mar  7 04:05:06 UTC 999"},
+      {[](struct tm& tm) { tm.tm_year = 10000 - 1900; }, "Sun Mar  7 04:05:06 XYZ 10000",
+       "Sun Mar  7 04:05:06 UTC 10000"},
+      {[](struct tm& tm) { tm.tm_year = -1 - 1900; }, "Sun Mar  7 04:05:06 XYZ -1",
+       "Sun Mar  7 04:05:06 UTC -1"},
+      {[](struct tm& tm) { tm.tm_mday = 100, tm.tm_hour = -1; }, "Sun Mar 100 -1:05:06 XYZ 2021",
+       "Sun Mar 100 -1:05:06 UTC 2021"},
+      {[](struct tm& tm) { tm.tm_wday = 7, tm.tm_mon = 12; }, "? ?  7 04:05:06 XYZ 2021",
+       "? ?  7 04:05:06 UTC 2021"},
+  };
+  for (const auto& c : cases) {
+    struct tm tm = sunday_in_march();
+    c.change(tm);
+    EXPECT_EQ(format("%a %b %e %H:%M:%S %Z %Y", tm), c.local);
+    EXPECT_EQ(format("%a %b %e %H:%M:%S UTC %Y", tm), c.universal);
+  }
+  // A line of 28 characters needs 29 bytes; every shorter buffer is too
+  // small, whichever part stops fitting.
+  struct tm tm = sunday_in_march();
+  char out[32];
+  for (size_t size = 0; size <= 29; ++size) {
+    errno = 0;
+    size_t n = quillet_format_time(out, size, "%a %b %e %H:%M:%S %Z %Y", &tm);
+    if (size == 29) {
+      EXPECT_EQ(n, 28u);
+      EXPECT_STREQ(out, "Sun Mar  7 04:05:06 XYZ 2021");
+    } else {
+      EXPECT_EQ(n, 0u) << size;
+      EXPECT_EQ(errno, ERANGE) << size;
+    }
+  }
+}
+
 TEST(FormatTime, ReturnsZeroWithErangeWhenTheExpansionDoesNotFit) {
   struct tm tm = sunday_in_march();
   const char* fmt = "%Y-%m-%d";  // 10 characters

@@ -324,15 +324,19 @@ TEST(DateShow, AnInvalidDateIsReportedWithItsText) {
   }
 }
 
+// date with ARGS and its standard output on a full device: status 2 and the
+// system's text.
+void expect_write_error(const std::vector<std::string>& args) {
+  RunOptions options;
+  options.stdout_path = "/dev/full";
+  RunResult r = run_date(args, "UTC0", options);
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, kDate + ": write error: No space left on device\n");
+}
+
 TEST(DateShow, AWriteErrorAtTheEndGivesStatusTwo) {
   const std::vector<std::vector<std::string>> runs = {{"-d", kMail}, {}, {"--version"}};
-  for (const auto& args : runs) {
-    RunOptions options;
-    options.stdout_path = "/dev/full";
-    RunResult r = run_date(args, "UTC0", options);
-    EXPECT_EQ(r.status, 2);
-    EXPECT_EQ(r.err, kDate + ": write error: No space left on device\n");
-  }
+  for (const auto& args : runs) expect_write_error(args);
 }
 
 // ---- Date files --------------------------------------------------------------
@@ -502,11 +506,7 @@ TEST(DateFile, WriteErrorsGiveStatusTwo) {
       SCOPED_TRACE(name + (format.empty() ? "" : " +%s"));
       std::vector<std::string> args = {"-f", dir.path(name)};
       args.insert(args.end(), format.begin(), format.end());
-      RunOptions options;
-      options.stdout_path = "/dev/full";
-      RunResult r = run_date(args, "UTC0", options);
-      EXPECT_EQ(r.status, 2);
-      EXPECT_EQ(r.err, kDate + ": write error: No space left on device\n");
+      expect_write_error(args);
     }
   }
 }

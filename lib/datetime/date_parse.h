@@ -83,6 +83,10 @@ void date_zone_setup();
 // sets the zone up from nothing. No other thread may be parsing.
 void date_zone_forget();
 
+// get_date without its fast path: every text goes through the grammar. The
+// tests hold the fast path against it.
+int32_t get_date_grammar_only(const char* text, const struct date_reference* now);
+
 // Resolution. Times are 64-bit here; get_date checks the 32-bit range.
 bool date_time_of_day_seconds(uint32_t hour, uint32_t minute, uint32_t second,
                               int32_t meridian, int64_t* seconds);

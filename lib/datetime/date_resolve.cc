@@ -13,6 +13,7 @@
 #include <mutex>
 
 #include "tessel.h"
+#include "datetime/date_fast_path.h"
 #include "datetime/date_parse.h"
 #include "datetime/zone_table.h"
 #include "platform/host/host_calls.h"
@@ -536,9 +537,9 @@ int64_t date_tm_difference(const struct tm* a, const struct tm* b) {
          (a->tm_sec - b->tm_sec);
 }
 
-extern "C" {
+namespace {
 
-TESSEL_API int32_t get_date(const char* text, const struct date_reference* now) {
+int32_t parse_and_resolve(const char* text, const struct date_reference* now, bool fast_path) {
   date_zone_setup();
 
   struct date_reference here;
@@ -564,7 +565,7 @@ TESSEL_API int32_t get_date(const char* text, const struct date_reference* now) 
   s.relative_overflow = false;
   s.local_zone = now == &here || names_local_zone(*now);
 
-  if (date_grammar_parse(&s) != 0) return -1;
+  if (!(fast_path && date_fast_parse(text, &s)) && date_grammar_parse(&s) != 0) return -1;
   if (s.time_count > 1 || s.zone_count > 1 || s.date_count > 1 || s.day_count > 1) return -1;
   if (s.relative_overflow) return -1;
 
@@ -593,6 +594,18 @@ TESSEL_API int32_t get_date(const char* text, const struct date_reference* now) 
     if (!fits_32_bits(start)) return -1;
   }
   return start == -1 ? 0 : static_cast<int32_t>(start);
+}
+
+}  // namespace
+
+int32_t get_date_grammar_only(const char* text, const struct date_reference* now) {
+  return parse_and_resolve(text, now, false);
+}
+
+extern "C" {
+
+TESSEL_API int32_t get_date(const char* text, const struct date_reference* now) {
+  return parse_and_resolve(text, now, true);
 }
 
 }  // extern "C"

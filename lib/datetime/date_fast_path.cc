@@ -45,24 +45,7 @@ constexpr uint32_t pack(char a, char b, char c) {
          static_cast<uint32_t>(static_cast<unsigned char>(c));
 }
 
-struct ShortName {
-  uint32_t packed;
-  int kind;
-  int32_t value;
-};
-// Each three-letter word names the first month or day that starts with it:
-// "sep" is September, "thu" Thursday.
-constexpr ShortName kShortNames[] = {
-    {pack('j', 'a', 'n'), MONTH_NAME, 1},  {pack('f', 'e', 'b'), MONTH_NAME, 2},
-    {pack('m', 'a', 'r'), MONTH_NAME, 3},  {pack('a', 'p', 'r'), MONTH_NAME, 4},
-    {pack('m', 'a', 'y'), MONTH_NAME, 5},  {pack('j', 'u', 'n'), MONTH_NAME, 6},
-    {pack('j', 'u', 'l'), MONTH_NAME, 7},  {pack('a', 'u', 'g'), MONTH_NAME, 8},
-    {pack('s', 'e', 'p'), MONTH_NAME, 9},  {pack('o', 'c', 't'), MONTH_NAME, 10},
-    {pack('n', 'o', 'v'), MONTH_NAME, 11}, {pack('d', 'e', 'c'), MONTH_NAME, 12},
-    {pack('s', 'u', 'n'), DAY_NAME, 0},    {pack('m', 'o', 'n'), DAY_NAME, 1},
-    {pack('t', 'u', 'e'), DAY_NAME, 2},    {pack('w', 'e', 'd'), DAY_NAME, 3},
-    {pack('t', 'h', 'u'), DAY_NAME, 4},    {pack('f', 'r', 'i'), DAY_NAME, 5},
-    {pack('s', 'a', 't'), DAY_NAME, 6}};
+constexpr uint32_t lower(uint32_t packed) { return packed | 0x202020; }
 
 // A three-letter word at P of the kind wanted, ended as the scanner ends it.
 bool read_short_name(const char*& p, int kind, int32_t* value) {
@@ -238,19 +221,36 @@ void apply_zone_word(const Items& items, DateParseState* state) {
 
 }  // namespace
 
+// Each three-letter word names the first month or day that starts with it:
+// "sep" is September, "thu" Thursday.
 int date_short_name(const char* letters, DateValue* value) {
-  uint32_t packed = 0;
-  for (int i = 0; i < 3; ++i) {
-    char c = letters[i];
-    if (!is_letter(c)) return 0;
-    packed = packed << 8 | static_cast<uint32_t>(static_cast<unsigned char>(c | 0x20));
+  if (!is_letter(letters[0]) || !is_letter(letters[1]) || !is_letter(letters[2])) return 0;
+  int kind = MONTH_NAME;
+  int32_t v;
+  switch (lower(pack(letters[0], letters[1], letters[2]))) {
+    case pack('j', 'a', 'n'): v = 1; break;
+    case pack('f', 'e', 'b'): v = 2; break;
+    case pack('m', 'a', 'r'): v = 3; break;
+    case pack('a', 'p', 'r'): v = 4; break;
+    case pack('m', 'a', 'y'): v = 5; break;
+    case pack('j', 'u', 'n'): v = 6; break;
+    case pack('j', 'u', 'l'): v = 7; break;
+    case pack('a', 'u', 'g'): v = 8; break;
+    case pack('s', 'e', 'p'): v = 9; break;
+    case pack('o', 'c', 't'): v = 10; break;
+    case pack('n', 'o', 'v'): v = 11; break;
+    case pack('d', 'e', 'c'): v = 12; break;
+    case pack('s', 'u', 'n'): kind = DAY_NAME; v = 0; break;
+    case pack('m', 'o', 'n'): kind = DAY_NAME; v = 1; break;
+    case pack('t', 'u', 'e'): kind = DAY_NAME; v = 2; break;
+    case pack('w', 'e', 'd'): kind = DAY_NAME; v = 3; break;
+    case pack('t', 'h', 'u'): kind = DAY_NAME; v = 4; break;
+    case pack('f', 'r', 'i'): kind = DAY_NAME; v = 5; break;
+    case pack('s', 'a', 't'): kind = DAY_NAME; v = 6; break;
+    default: return 0;
   }
-  for (const ShortName& name : kShortNames)
-    if (name.packed == packed) {
-      *value = name.value;
-      return name.kind;
-    }
-  return 0;
+  *value = v;
+  return kind;
 }
 
 bool date_fast_parse(const char* text, DateParseState* state) {

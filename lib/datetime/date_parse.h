@@ -41,6 +41,8 @@ struct DateParseState {
   // that instant; otherwise with the reference record's standard offset
   // and the daylight-saving hour.
   bool local_zone;
+  // The local zone's rules, as this thread set them up for the call.
+  const struct ZoneTable* zone_table;
 };
 // The one record that the exported getdate_yyparse runs over; get_date keeps
 // its own on its stack.

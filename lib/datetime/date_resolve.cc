@@ -363,7 +363,6 @@ const char* zone_variable(ThreadDates& t) {
   return found != nullptr ? found + 3 : nullptr;
 }
 
-
 // The process's set-up: the value the C library's rules and the shared table
 // were last made for, and a count of the set-ups that changed them, which
 // threads read without the lock.

@@ -86,8 +86,8 @@ struct ThreadDates {
   unsigned figure_generation = 0;
   int32_t figure_time = 0;
   int16_t figure = 0;
-  // The environment's array of entries as this thread last walked it, its
-  // final null included, and the TZ entry in it (null: TZ unset).
+  // The environment's array of entries as this thread last walked it, up
+  // to the TZ entry or the final null, and the TZ entry (null: TZ unset).
   char** environ_seen = nullptr;
   size_t environ_count = 0;
   char* environ_entries[kKeptEntries] = {};
@@ -336,12 +336,14 @@ uint32_t low_bits(DateValue value) { return static_cast<uint32_t>(value); }
 bool is_zone_entry(const char* e) { return e[0] == 'T' && e[1] == 'Z' && e[2] == '='; }
 
 // The walk through the environment costs more than the rest of a call for a
-// common date, so each thread keeps the array of entries it last walked.
-// setenv, unsetenv and putenv change that array (a new value is a new
-// string), so an array equal to the one kept, compared as pointers, still
-// has TZ where it was; the value is compared again by the caller, which
-// sees a string rewritten in place. Only an entry renamed to TZ in place,
-// in a string the caller handed to putenv, would go unseen.
+// common date, so each thread keeps the part of the array of entries it
+// last walked: up to the TZ entry, which later ones cannot hide, or the
+// whole array with its final null when TZ was unset. setenv, unsetenv and
+// putenv change that array (a new value is a new string), so an array that
+// starts with the part kept, compared as pointers, still has TZ where it
+// was; the value is compared again by the caller, which sees a string
+// rewritten in place. Only an entry renamed to TZ in place, in a string the
+// caller handed to putenv, would go unseen.
 const char* zone_variable(ThreadDates& t) {
   char** env = environ;
   if (env == nullptr) return nullptr;
@@ -349,10 +351,9 @@ const char* zone_variable(ThreadDates& t) {
       memcmp(env, t.environ_entries, t.environ_count * sizeof *env) == 0 &&
       (t.zone_entry == nullptr || is_zone_entry(t.zone_entry)))
     return t.zone_entry != nullptr ? t.zone_entry + 3 : nullptr;
-  const char* found = nullptr;
   size_t count = 0;
-  for (; env[count] != nullptr; ++count)
-    if (found == nullptr && is_zone_entry(env[count])) found = env[count];
+  while (env[count] != nullptr && !is_zone_entry(env[count])) ++count;
+  const char* found = env[count];
   t.environ_seen = nullptr;
   if (count < kKeptEntries) {
     memcpy(t.environ_entries, env, (count + 1) * sizeof *env);

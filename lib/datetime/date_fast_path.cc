@@ -45,6 +45,7 @@ constexpr uint32_t pack(char a, char b, char c) {
          static_cast<uint32_t>(static_cast<unsigned char>(c));
 }
 
+// Letters only: the 0x20 bit of each byte makes a capital small.
 constexpr uint32_t lower(uint32_t packed) { return packed | 0x202020; }
 
 // A three-letter word at P of the kind wanted, ended as the scanner ends it.

@@ -61,6 +61,30 @@ void BM_GetDateMailIso(benchmark::State& state) {
 }
 BENCHMARK(BM_GetDateMailIso)->Threads(1)->Threads(2)->UseRealTime();
 
+// The three layouts of the generated corpus of mail headers and change logs
+// (bench/date_bench.sh): mail dates, year-month-day dates with a numeric
+// zone, and the C library's default layout.
+const char* const kCorpusTexts[] = {
+    "Wed, 02 Jun 2021 05:53:44 +0900",
+    "2021-06-02 05:53:44 -0500",
+    "Wed Jun  2 05:53:44 2021",
+    "Sun, 17 Oct 1993 23:15:02 +0530",
+    "2030-12-31 00:00:59 +0000",
+    "Fri Mar 14 09:26:53 2014",
+};
+constexpr int kCorpusCount = sizeof kCorpusTexts / sizeof kCorpusTexts[0];
+
+void BM_GetDateCorpusLayouts(benchmark::State& state) {
+  const struct date_reference reference = {1718625600, 0, 300, 0};  // 2024-06-17 12:00 UTC
+  int i = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(get_date(kCorpusTexts[i], &reference));
+    if (++i == kCorpusCount) i = 0;
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_GetDateCorpusLayouts)->Threads(1)->Threads(2)->UseRealTime();
+
 void BM_GetDateCurrentTime(benchmark::State& state) {
   int i = 0;
   for (auto _ : state) {

@@ -1,5 +1,6 @@
-# get_date and posixtime on arbitrary bytes: every input gives a value or -1.
-foreach(target fuzz_get_date fuzz_posixtime)
+# get_date and posixtime on arbitrary bytes: every input gives a value or -1;
+# and get_date with its fast path against the grammar alone.
+foreach(target fuzz_get_date fuzz_posixtime fuzz_date_fast_path)
   tessel_fuzz_target(${target} ${CMAKE_CURRENT_SOURCE_DIR}/${target}.cc
                                ${CMAKE_CURRENT_SOURCE_DIR}/dates_fuzz_zone.cc)
 endforeach()

@@ -41,6 +41,8 @@ struct DateParseState {
   // that instant; otherwise with the reference record's standard offset
   // and the daylight-saving hour.
   bool local_zone;
+  // The local zone's rules, as this thread set them up for the call.
+  const struct ZoneTable* zone_table;
 };
 // The one record that the exported getdate_yyparse runs over; get_date keeps
 // its own on its stack.
@@ -82,6 +84,10 @@ void date_zone_setup();
 // Tests only: forget the set-up and the shared tables, so that the next call
 // sets the zone up from nothing. No other thread may be parsing.
 void date_zone_forget();
+
+// get_date without its fast path: every text goes through the grammar. The
+// tests hold the fast path against it.
+int32_t get_date_grammar_only(const char* text, const struct date_reference* now);
 
 // Resolution. Times are 64-bit here; get_date checks the 32-bit range.
 bool date_time_of_day_seconds(uint32_t hour, uint32_t minute, uint32_t second,

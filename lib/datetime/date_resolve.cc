@@ -13,6 +13,7 @@
 #include <mutex>
 
 #include "tessel.h"
+#include "lib/datetime/date_fast_path.h"
 #include "lib/datetime/date_parse.h"
 #include "lib/datetime/zone_table.h"
 #include "platform/host/host_calls.h"
@@ -23,10 +24,6 @@ constexpr int64_t kSecondsPerDay = 86400;
 
 bool fits_32_bits(int64_t value) { return value >= INT32_MIN && value <= INT32_MAX; }
 
-// Counts this thread's set-ups of the zone rules, so that a conversion kept
-// from an earlier call is used only under the rules it was made with.
-thread_local unsigned zone_generation = 0;
-
 // A local conversion kept for reuse: the value, the zone rules' generation
 // and the broken-down result.
 struct KeptLocalTime {
@@ -35,50 +32,100 @@ struct KeptLocalTime {
   int64_t value = 0;
   struct tm tm = {};
 
-  bool holds(int64_t v) const { return valid && generation == zone_generation && value == v; }
-  void keep(int64_t v, const struct tm& result) {
+  bool holds(int64_t v, unsigned now) const { return valid && generation == now && value == v; }
+  void keep(int64_t v, unsigned now, const struct tm& result) {
     valid = true;
-    generation = zone_generation;
+    generation = now;
     value = v;
     tm = result;
   }
 };
 
-// The reference time's conversion, the same from one call to the next while
-// the reference stays; and the last other conversion of the call.
-thread_local KeptLocalTime kept_reference, kept_other;
+// The TZ value a set-up was made for. A value too long to remember matches
+// nothing, so it is set up on every call.
+struct ZoneValue {
+  bool known = false, was_set = false;
+  char text[256] = {};
 
-// The local zone's rules as a table, as this thread last took them from the
-// process's set-up; null before the first set-up or when memory ran out,
-// and then the C library converts.
-thread_local const ZoneTable* local_zone_table = nullptr;
+  bool matches(const char* tz) const {
+    return known && (tz != nullptr) == was_set && (tz == nullptr || strcmp(tz, text) == 0);
+  }
+  void remember(const char* tz) {
+    was_set = tz != nullptr;
+    known = tz == nullptr || strlen(tz) < sizeof text;
+    if (tz != nullptr && known) strcpy(text, tz);
+  }
+};
+
+constexpr size_t kKeptEntries = 64;  // a longer environment is walked on every call
+
+// What each thread keeps from one call to the next, in one record, so that
+// a call finds all of it from one look-up of the thread's storage.
+struct ThreadDates {
+  // Counts this thread's set-ups of the zone rules, so that a conversion
+  // kept from an earlier call is used only under the rules it was made with.
+  unsigned zone_generation = 0;
+  // The reference time's conversion, the same from one call to the next
+  // while the reference stays; and the last other conversion of the call.
+  KeptLocalTime kept_reference, kept_other;
+  // The local zone's rules as a table, as this thread last took them from
+  // the process's set-up; null before the first set-up or when memory ran
+  // out, and then the C library converts.
+  const ZoneTable* local_zone_table = nullptr;
+  // The TZ value and the count of the process's set-ups this thread's rules
+  // were taken at.
+  ZoneValue zone;
+  unsigned zone_changes = 0;
+  // The record for the current time, and the second it was made for.
+  bool clock_valid = false;
+  unsigned clock_generation = 0;
+  time_t last_clock = 0;
+  struct date_reference clock_reference = {};
+  // The library's own figure for the last caller's record time.
+  bool figure_valid = false;
+  unsigned figure_generation = 0;
+  int32_t figure_time = 0;
+  int16_t figure = 0;
+  // The environment's array of entries as this thread last walked it, up
+  // to the TZ entry or the final null, and the TZ entry (null: TZ unset).
+  char** environ_seen = nullptr;
+  size_t environ_count = 0;
+  char* environ_entries[kKeptEntries] = {};
+  const char* zone_entry = nullptr;
+};
+thread_local ThreadDates this_thread;
+
+// The thread's record as a plain pointer: the compiler would otherwise look
+// the thread's storage up again (a call) at each use after another call.
+__attribute__((noinline)) ThreadDates& thread_dates() { return this_thread; }
 
 // The zone rules were set up once at the start of the call; the conversion
 // does not look at the environment again.
 bool convert_local(int64_t value, struct tm* out) {
-  return zone_local_time(local_zone_table, value, out);
+  return zone_local_time(this_thread.local_zone_table, value, out);
 }
 
 bool local_time(int64_t value, struct tm* out) {
-  if (kept_reference.holds(value)) {
-    *out = kept_reference.tm;
+  ThreadDates& t = this_thread;
+  if (t.kept_reference.holds(value, t.zone_generation)) {
+    *out = t.kept_reference.tm;
     return true;
   }
-  if (kept_other.holds(value)) {
-    *out = kept_other.tm;
+  if (t.kept_other.holds(value, t.zone_generation)) {
+    *out = t.kept_other.tm;
     return true;
   }
   if (!convert_local(value, out)) return false;
-  kept_other.keep(value, *out);
+  t.kept_other.keep(value, t.zone_generation, *out);
   return true;
 }
 
-bool reference_local_time(int64_t value, struct tm* out) {
-  if (!kept_reference.holds(value)) {
+bool reference_local_time(ThreadDates& t, int64_t value, struct tm* out) {
+  if (!t.kept_reference.holds(value, t.zone_generation)) {
     if (!convert_local(value, out)) return false;
-    kept_reference.keep(value, *out);
+    t.kept_reference.keep(value, t.zone_generation, *out);
   }
-  *out = kept_reference.tm;
+  *out = t.kept_reference.tm;
   return true;
 }
 
@@ -87,43 +134,36 @@ bool reference_local_time(int64_t value, struct tm* out) {
 // clock has moved on to another second or the zone rules were set up again,
 // since the same second under the same rules gives the same record. A clock
 // that cannot be read gives none: its -1 is no time to count from.
-bool current_reference(struct date_reference* here) {
-  static thread_local bool valid = false;
-  static thread_local unsigned generation = 0;
-  static thread_local time_t last_clock = 0;
-  static thread_local struct date_reference last = {};
+bool current_reference(ThreadDates& t, struct date_reference* here) {
   time_t clock = host().time(nullptr);
   if (clock == static_cast<time_t>(-1)) return false;
-  if (valid && generation == zone_generation && clock == last_clock) {
-    *here = last;
+  if (t.clock_valid && t.clock_generation == t.zone_generation && clock == t.last_clock) {
+    *here = t.clock_reference;
     return true;
   }
   if (!fits_32_bits(clock) || !date_local_reference(static_cast<int32_t>(clock), here))
     return false;
-  valid = true;
-  generation = zone_generation;
-  last_clock = clock;
-  last = *here;
+  t.clock_valid = true;
+  t.clock_generation = t.zone_generation;
+  t.last_clock = clock;
+  t.clock_reference = *here;
   return true;
 }
 
 // Whether a caller's record holds the library's own figure for its time, so
 // that times without a zone are read in the local zone. The answer is kept
 // while the record's time and the zone rules stay.
-bool names_local_zone(const struct date_reference& record) {
-  static thread_local bool valid = false;
-  static thread_local unsigned generation = 0;
-  static thread_local int32_t last_time = 0;
-  static thread_local int16_t figure = 0;
-  if (!valid || generation != zone_generation || last_time != record.time) {
+bool names_local_zone(ThreadDates& t, const struct date_reference& record) {
+  if (!t.figure_valid || t.figure_generation != t.zone_generation ||
+      t.figure_time != record.time) {
     struct date_reference own;
     if (!date_local_reference(record.time, &own)) return false;
-    valid = true;
-    generation = zone_generation;
-    last_time = record.time;
-    figure = own.timezone;
+    t.figure_valid = true;
+    t.figure_generation = t.zone_generation;
+    t.figure_time = record.time;
+    t.figure = own.timezone;
   }
-  return figure == record.timezone;
+  return t.figure == record.timezone;
 }
 
 // Every instant whose local wall clock shows a given reading lies within
@@ -131,11 +171,10 @@ bool names_local_zone(const struct date_reference& record) {
 // 16 hours since 1970.
 constexpr int64_t kOffsetReach = 16 * 3600;
 
-bool local_offset(int64_t t, int64_t* east) {
-  struct tm tm;
-  if (!local_time(t, &tm)) return false;
-  *east = tm.tm_gmtoff;
-  return true;
+// Only the offset: cheaper than the whole conversion, and not worth keeping.
+bool local_offset(const ZoneTable* table, int64_t t, int64_t* east) {
+  bool daylight;
+  return zone_local_offset(table, t, east, &daylight);
 }
 
 // The instant at which the local wall clock shows WALL (the reading in
@@ -143,9 +182,10 @@ bool local_offset(int64_t t, int64_t* east) {
 // Where the clock was put back and WALL came twice, the later instant; where
 // the clock jumped over WALL, WALL read with the offset after the jump. Both
 // take the offset in force after the switch.
-bool local_wall_time(int64_t wall, int64_t* value) {
+bool local_wall_time(const ZoneTable* table, int64_t wall, int64_t* value) {
   int64_t before, after;
-  if (!local_offset(wall - kOffsetReach, &before) || !local_offset(wall + kOffsetReach, &after))
+  if (!local_offset(table, wall - kOffsetReach, &before) ||
+      !local_offset(table, wall + kOffsetReach, &after))
     return false;
   int64_t offset = before;
   if (before != after) {
@@ -153,7 +193,7 @@ bool local_wall_time(int64_t wall, int64_t* value) {
     // (WALL less the smaller offset) is past the switch exactly when WALL
     // comes after it, was skipped or comes twice; the offset there is the
     // one to take.
-    if (!local_offset(wall - (before < after ? before : after), &offset)) return false;
+    if (!local_offset(table, wall - (before < after ? before : after), &offset)) return false;
   }
   *value = wall - offset;
   return true;
@@ -292,35 +332,37 @@ int32_t numeric_zone(DateValue written) {
 uint32_t low_bits(DateValue value) { return static_cast<uint32_t>(value); }
 
 // The value of TZ, found as getenv would find it: the first entry of the
-// environment that starts with "TZ=". Testing two letters and the '=' at
-// once keeps the walk through a long environment short.
-const char* zone_variable() {
-  for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
-    const char* e = *entry;
-    if (e[0] == 'T' && e[1] == 'Z' && e[2] == '=') return e + 3;
+// environment that starts with "TZ=".
+bool is_zone_entry(const char* e) { return e[0] == 'T' && e[1] == 'Z' && e[2] == '='; }
+
+// The walk through the environment costs more than the rest of a call for a
+// common date, so each thread keeps the part of the array of entries it
+// last walked: up to the TZ entry, which later ones cannot hide, or the
+// whole array with its final null when TZ was unset. setenv, unsetenv and
+// putenv change that array (a new value is a new string), so an array that
+// starts with the part kept, compared as pointers, still has TZ where it
+// was; the value is compared again by the caller, which sees a string
+// rewritten in place. Only an entry renamed to TZ in place, in a string the
+// caller handed to putenv, would go unseen.
+const char* zone_variable(ThreadDates& t) {
+  char** env = environ;
+  if (env == nullptr) return nullptr;
+  if (env == t.environ_seen &&
+      memcmp(env, t.environ_entries, t.environ_count * sizeof *env) == 0 &&
+      (t.zone_entry == nullptr || is_zone_entry(t.zone_entry)))
+    return t.zone_entry != nullptr ? t.zone_entry + 3 : nullptr;
+  size_t count = 0;
+  while (env[count] != nullptr && !is_zone_entry(env[count])) ++count;
+  const char* found = env[count];
+  t.environ_seen = nullptr;
+  if (count < kKeptEntries) {
+    memcpy(t.environ_entries, env, (count + 1) * sizeof *env);
+    t.environ_seen = env;
+    t.environ_count = count + 1;
+    t.zone_entry = found;
   }
-  return nullptr;
+  return found != nullptr ? found + 3 : nullptr;
 }
-
-}  // namespace
-
-namespace {
-
-// The TZ value a set-up was made for. A value too long to remember matches
-// nothing, so it is set up on every call.
-struct ZoneValue {
-  bool known = false, was_set = false;
-  char text[256] = {};
-
-  bool matches(const char* tz) const {
-    return known && (tz != nullptr) == was_set && (tz == nullptr || strcmp(tz, text) == 0);
-  }
-  void remember(const char* tz) {
-    was_set = tz != nullptr;
-    known = tz == nullptr || strlen(tz) < sizeof text;
-    if (tz != nullptr && known) strcpy(text, tz);
-  }
-};
 
 // The process's set-up: the value the C library's rules and the shared table
 // were last made for, and a count of the set-ups that changed them, which
@@ -330,12 +372,6 @@ ZoneValue process_zone;                 // under the lock
 const ZoneTable* process_table = nullptr;  // under the lock
 std::atomic<unsigned> process_zone_changes{0};
 
-// This thread's view of it.
-thread_local ZoneValue thread_zone;
-thread_local unsigned thread_zone_changes = 0;
-
-}  // namespace
-
 // The reentrant conversions use the zone rules of the last set-up and never
 // look at the environment, and a set-up with TZ unset costs a look at the
 // zone file each time; so the rules are set up again only when TZ differs
@@ -343,11 +379,7 @@ thread_local unsigned thread_zone_changes = 0;
 // again whenever any thread changed them since, so that it never converts
 // with rules (or a table) made for another value. A zone file replaced
 // under a running process is not noticed.
-void date_zone_setup() {
-  const char* tz = zone_variable();
-  if (thread_zone.matches(tz) &&
-      thread_zone_changes == process_zone_changes.load(std::memory_order_acquire))
-    return;
+__attribute__((noinline)) void take_zone_setup(ThreadDates& t, const char* tz) {
   std::lock_guard<std::mutex> lock(process_zone_lock);
   if (!process_zone.matches(tz)) {
     host().tzset();
@@ -355,19 +387,31 @@ void date_zone_setup() {
     process_zone.remember(tz);
     process_zone_changes.fetch_add(1, std::memory_order_release);
   }
-  local_zone_table = process_table;
-  thread_zone = process_zone;
-  thread_zone_changes = process_zone_changes.load(std::memory_order_relaxed);
-  ++zone_generation;
+  t.local_zone_table = process_table;
+  t.zone = process_zone;
+  t.zone_changes = process_zone_changes.load(std::memory_order_relaxed);
+  ++t.zone_generation;
 }
+
+// The check of every call, kept apart so that get_date takes it in line.
+inline void zone_setup(ThreadDates& t) {
+  const char* tz = zone_variable(t);
+  if (t.zone.matches(tz) && t.zone_changes == process_zone_changes.load(std::memory_order_acquire))
+    return;
+  take_zone_setup(t, tz);
+}
+
+}  // namespace
+
+void date_zone_setup() { zone_setup(this_thread); }
 
 void date_zone_forget() {
   std::lock_guard<std::mutex> lock(process_zone_lock);
   process_zone = ZoneValue{};
   process_table = nullptr;
   process_zone_changes.fetch_add(1, std::memory_order_release);
-  local_zone_table = nullptr;
-  thread_zone = ZoneValue{};
+  this_thread.local_zone_table = nullptr;
+  this_thread.zone = ZoneValue{};
   zone_table_forget_all();
 }
 
@@ -492,7 +536,7 @@ bool date_convert(const DateParseState& state, uint32_t month, uint32_t day, uin
   int64_t wall = days * kSecondsPerDay + tod;
   if (dst_mode == DST_MAYBE && state.local_zone) {
     int64_t v;
-    if (!local_wall_time(wall, &v) || !fits_32_bits(v)) return false;
+    if (!local_wall_time(state.zone_table, wall, &v) || !fits_32_bits(v)) return false;
     *value = v;
     return true;
   }
@@ -502,9 +546,10 @@ bool date_convert(const DateParseState& state, uint32_t month, uint32_t day, uin
   int64_t v = wall + state.zone_minutes_west * int64_t{60};
   if (!fits_32_bits(v)) return false;
   if (dst_mode == DST_MAYBE) {
-    struct tm tm;
-    if (!local_time(v, &tm)) return false;
-    if (tm.tm_isdst > 0) v -= 3600;
+    int64_t east;
+    bool daylight;
+    if (!zone_local_offset(state.zone_table, v, &east, &daylight)) return false;
+    if (daylight) v -= 3600;
   } else if (dst_mode == DST_ON) {
     v -= 3600;
   }
@@ -536,19 +581,20 @@ int64_t date_tm_difference(const struct tm* a, const struct tm* b) {
          (a->tm_sec - b->tm_sec);
 }
 
-extern "C" {
+namespace {
 
-TESSEL_API int32_t get_date(const char* text, const struct date_reference* now) {
-  date_zone_setup();
+int32_t parse_and_resolve(const char* text, const struct date_reference* now, bool fast_path) {
+  ThreadDates& t = thread_dates();
+  zone_setup(t);
 
   struct date_reference here;
   if (now == nullptr) {
-    if (!current_reference(&here)) return -1;
+    if (!current_reference(t, &here)) return -1;
     now = &here;
   }
 
   struct tm local;
-  if (!reference_local_time(now->time, &local)) return -1;
+  if (!reference_local_time(t, now->time, &local)) return -1;
 
   DateParseState s = {};
   s.input_position = text;
@@ -562,9 +608,10 @@ TESSEL_API int32_t get_date(const char* text, const struct date_reference* now) 
   s.meridian = MERIDIAN_24;
   s.relative_months = s.relative_seconds = 0;
   s.relative_overflow = false;
-  s.local_zone = now == &here || names_local_zone(*now);
+  s.local_zone = now == &here || names_local_zone(t, *now);
+  s.zone_table = t.local_zone_table;
 
-  if (date_grammar_parse(&s) != 0) return -1;
+  if (!(fast_path && date_fast_parse(text, &s)) && date_grammar_parse(&s) != 0) return -1;
   if (s.time_count > 1 || s.zone_count > 1 || s.date_count > 1 || s.day_count > 1) return -1;
   if (s.relative_overflow) return -1;
 
@@ -593,6 +640,18 @@ TESSEL_API int32_t get_date(const char* text, const struct date_reference* now) 
     if (!fits_32_bits(start)) return -1;
   }
   return start == -1 ? 0 : static_cast<int32_t>(start);
+}
+
+}  // namespace
+
+int32_t get_date_grammar_only(const char* text, const struct date_reference* now) {
+  return parse_and_resolve(text, now, false);
+}
+
+extern "C" {
+
+TESSEL_API int32_t get_date(const char* text, const struct date_reference* now) {
+  return parse_and_resolve(text, now, true);
 }
 
 }  // extern "C"

@@ -14,6 +14,7 @@ bison_target(compact_grammar ${PROJECT_SOURCE_DIR}/lib/datetime/compact_grammar.
 target_include_directories(tessel_objs PUBLIC ${TESSEL_DATETIME_GENERATED})
 target_sources(tessel_objs PRIVATE
   lib/datetime/date_words.cc
+  lib/datetime/date_fast_path.cc
   lib/datetime/date_resolve.cc
   lib/datetime/zone_table.cc
   lib/datetime/compact_time.cc

@@ -721,17 +721,42 @@ size_t zone_table_changes(const ZoneTable* table, const int64_t** times) {
   return table != nullptr ? table->change_count : 0;
 }
 
+namespace {
+
+bool converts_itself(const ZoneTable* table, int64_t t) {
+  return table != nullptr && table->exact && t >= kRangeFirst && t < kRangeEnd;
+}
+
+// The type in force at T, which the table converts itself: the changes up
+// to T are those before its stretch, and those of its stretch up to T.
+const Type& type_at(const ZoneTable* table, int64_t t) {
+  size_t passed = table->changes_before_bucket[(t - kRangeFirst) >> kBucketShift];
+  while (passed < table->change_count && table->changes[passed] <= t) ++passed;
+  return table->types[passed == 0 ? table->before_first : table->change_types[passed - 1]];
+}
+
+}  // namespace
+
+bool zone_local_offset(const ZoneTable* table, int64_t t, int64_t* east, bool* daylight) {
+  if (!converts_itself(table, t)) {
+    struct tm tm;
+    if (!zone_local_time(table, t, &tm)) return false;
+    *east = tm.tm_gmtoff;
+    *daylight = tm.tm_isdst > 0;
+    return true;
+  }
+  const Type& type = type_at(table, t);
+  *east = type.east;
+  *daylight = type.daylight > 0;
+  return true;
+}
+
 bool zone_local_time(const ZoneTable* table, int64_t t, struct tm* out) {
-  if (table == nullptr || !table->exact || t < kRangeFirst || t >= kRangeEnd) {
+  if (!converts_itself(table, t)) {
     time_t value = static_cast<time_t>(t);
     return localtime_r(&value, out) != nullptr;
   }
-  // The changes up to T: those before its stretch, and those of its
-  // stretch up to T.
-  size_t passed = table->changes_before_bucket[(t - kRangeFirst) >> kBucketShift];
-  while (passed < table->change_count && table->changes[passed] <= t) ++passed;
-  const Type& type =
-      table->types[passed == 0 ? table->before_first : table->change_types[passed - 1]];
+  const Type& type = type_at(table, t);
   int64_t local = t + type.east;
   int64_t days = floor_divide(local, kSecondsPerDay);
   int64_t seconds = local - days * kSecondsPerDay;

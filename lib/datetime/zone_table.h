@@ -39,3 +39,8 @@ size_t zone_table_changes(const ZoneTable* table, const int64_t** times);
 // localtime_r itself). False where localtime_r fails. tm_zone points into
 // the table, or is the C library's.
 bool zone_local_time(const ZoneTable* table, int64_t t, struct tm* out);
+
+// The offset east of UTC and the daylight-saving flag of T under TABLE, as
+// zone_local_time gives them in tm_gmtoff and tm_isdst, without breaking T
+// down into a date.
+bool zone_local_offset(const ZoneTable* table, int64_t t, int64_t* east, bool* daylight);

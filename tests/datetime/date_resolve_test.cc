@@ -4,6 +4,7 @@
 // zoneinfo), from the date each text means.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <string.h>
 #include <time.h>
 
 #include <string>
@@ -262,6 +263,32 @@ TEST(GetDate, SeesAChangeOfTzBetweenCalls) {
     setenv("TZ", step.tz, 1);
     EXPECT_EQ(get_date("", &reference), step.want);
   }
+}
+
+// Every way a program changes TZ is seen at the next call: setenv, putenv,
+// a putenv string rewritten in place, TZ removed and set again while
+// another variable goes, so that the environment keeps its length.
+TEST(GetDate, SeesTzChangedInAnyWayTheEnvironmentAllows) {
+  const date_reference reference = {1718625600, 0, 0, 0};
+  const int32_t utc = 1718582400, tokyo = 1718550000;  // as in the table above
+  ZoneScope zone("UTC0");
+  static char entry[] = "TZ=Asia/Tokyo";
+  EXPECT_EQ(get_date("", &reference), utc);
+  putenv(entry);
+  EXPECT_EQ(get_date("", &reference), tokyo);
+  memcpy(entry, "TZ=UTC0", sizeof "TZ=UTC0");
+  EXPECT_EQ(get_date("", &reference), utc);
+  memcpy(entry, "TZ=Asia/Tokyo", sizeof "TZ=Asia/Tokyo");
+  EXPECT_EQ(get_date("", &reference), tokyo);
+  setenv("TESSEL_DATE_TEST", "1", 1);
+  EXPECT_EQ(get_date("", &reference), tokyo);
+  setenv("TZ", "UTC0", 1);
+  EXPECT_EQ(get_date("", &reference), utc);
+  unsetenv("TZ");
+  get_date("", &reference);  // the system's zone, whatever it is
+  unsetenv("TESSEL_DATE_TEST");
+  setenv("TZ", "Asia/Tokyo", 1);
+  EXPECT_EQ(get_date("", &reference), tokyo);
 }
 
 // The record standing for the current time is kept while the clock stays in

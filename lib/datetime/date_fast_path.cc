@@ -1,0 +1,280 @@
+// The fast path of get_date: mail dates ("Wed, 02 Jun 2021 05:53:44 +0900"),
+// year-month-day dates ("2021-06-02 05:53:44") and the C library's default
+// layout ("Wed Jun  2 05:53:44 2021"), read in one pass. Tokens end where
+// the scanner ends them, and the record is filled through the grammar's own
+// actions in the order the grammar calls them; any text that strays from
+// these layouts is left to the grammar.
+#include "lib/datetime/date_fast_path.h"
+
+#include "date_grammar.h"
+
+namespace {
+
+constexpr bool is_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+constexpr bool is_digit(char c) { return c >= '0' && c <= '9'; }
+constexpr bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+// A word runs on through letters and periods.
+constexpr bool continues_word(char c) { return is_letter(c) || c == '.'; }
+
+const char* skip_spaces(const char* p) {
+  while (is_space(*p)) ++p;
+  return p;
+}
+
+// Exactly COUNT digits and no more: a longer run is one other number.
+bool read_digits(const char*& p, int count, uint32_t* value) {
+  uint32_t v = 0;
+  for (int i = 0; i < count; ++i) {
+    if (!is_digit(p[i])) return false;
+    v = v * 10 + static_cast<uint32_t>(p[i] - '0');
+  }
+  if (is_digit(p[count])) return false;
+  p += count;
+  *value = v;
+  return true;
+}
+
+// One or two digits and no more.
+bool read_short_number(const char*& p, uint32_t* value) {
+  return is_digit(p[0]) && read_digits(p, is_digit(p[1]) ? 2 : 1, value);
+}
+
+constexpr uint32_t pack(char a, char b, char c) {
+  return static_cast<uint32_t>(static_cast<unsigned char>(a)) << 16 |
+         static_cast<uint32_t>(static_cast<unsigned char>(b)) << 8 |
+         static_cast<uint32_t>(static_cast<unsigned char>(c));
+}
+
+// Letters only: the 0x20 bit of each byte makes a capital small.
+constexpr uint32_t lower(uint32_t packed) { return packed | 0x202020; }
+
+// A three-letter word at P of the kind wanted, ended as the scanner ends it.
+bool read_short_name(const char*& p, int kind, int32_t* value) {
+  DateValue v;
+  if (date_short_name(p, &v) != kind || continues_word(p[3])) return false;
+  p += 3;
+  *value = static_cast<int32_t>(v);
+  return true;
+}
+
+// A zone word ("GMT", "edt", "Z") at P, through the scanner's own look-up.
+// Words with periods, and longer words, are left to the grammar.
+constexpr int kLongestZoneWord = 4;
+bool read_zone_word(const char*& p, int* kind, DateValue* value) {
+  char word[kLongestZoneWord + 1];
+  int length = 0;
+  while (is_letter(p[length])) {
+    if (length == kLongestZoneWord) return false;
+    word[length] = p[length];
+    ++length;
+  }
+  if (length == 0 || p[length] == '.') return false;
+  word[length] = '\0';
+  int k = date_lookup_word(word, value);
+  if (k != STANDARD_ZONE && k != DAYLIGHT_ZONE) return false;
+  *kind = k;
+  p += length;
+  return true;
+}
+
+// hh:mm or hh:mm:ss, with a numeric zone [+-]hhmm right after it if any.
+struct ClockTime {
+  uint32_t hour, minute, second;
+  bool has_seconds;
+  bool has_zone;
+  DateValue zone;  // as the scanner gives it: the sign times the digits
+};
+
+bool read_clock(const char*& p, ClockTime* clock) {
+  const char* q = p;
+  if (!read_short_number(q, &clock->hour) || *q != ':') return false;
+  ++q;
+  if (!read_digits(q, 2, &clock->minute)) return false;
+  clock->second = 0;
+  clock->has_seconds = *q == ':';
+  if (clock->has_seconds) {
+    ++q;
+    if (!read_digits(q, 2, &clock->second)) return false;
+  }
+  // 24:00 and leap seconds are refused by the resolution; the grammar says so.
+  if (clock->hour > 23 || clock->minute > 59 || clock->second > 59) return false;
+  const char* r = skip_spaces(q);
+  clock->has_zone = (*r == '+' || *r == '-') && is_digit(r[1]);
+  if (clock->has_zone) {
+    bool negative = *r == '-';
+    ++r;
+    uint32_t digits;
+    if (!read_digits(r, 4, &digits)) return false;
+    clock->zone = negative ? -DateValue{digits} : DateValue{digits};
+    q = r;
+  }
+  p = q;
+  return true;
+}
+
+// What follows the items: spaces and parenthesised comments, which the
+// scanner skips (an unclosed comment ends the text), then the end.
+bool at_end(const char* p) {
+  for (;;) {
+    p = skip_spaces(p);
+    if (*p != '(') return *p == '\0';
+    int depth = 0;
+    do {
+      if (*p == '\0') return true;
+      if (*p == '(') ++depth;
+      else if (*p == ')') --depth;
+      ++p;
+    } while (depth > 0);
+  }
+}
+
+enum class Layout { kMail, kYearMonthDay, kDefault };
+
+// The items of the text, in their order there.
+struct Items {
+  bool has_weekday = false;
+  int32_t weekday = 0;
+  Layout layout = Layout::kMail;
+  uint32_t year = 0, month = 0, day = 0;
+  bool has_clock = false;
+  ClockTime clock = {};
+  int zone_kind = 0;  // 0: no zone word
+  DateValue zone_value = 0;
+  bool zone_before_year = false;  // the default layout: "05:53:44 EDT 2021"
+  bool has_bare_year = false;
+};
+
+bool read_items(const char* p, Items* items) {
+  p = skip_spaces(p);
+  if (is_letter(*p) && read_short_name(p, DAY_NAME, &items->weekday)) {
+    items->has_weekday = true;
+    p = skip_spaces(p);
+    if (*p == ',') p = skip_spaces(p + 1);
+  }
+
+  int32_t month;
+  if (is_letter(*p)) {
+    // Jun  2 05:53:44 [zone] [2021] [zone]
+    if (!read_short_name(p, MONTH_NAME, &month)) return false;
+    items->layout = Layout::kDefault;
+    items->month = static_cast<uint32_t>(month);
+    p = skip_spaces(p);
+    if (!read_short_number(p, &items->day)) return false;
+  } else if (is_digit(p[0]) && is_digit(p[1]) && is_digit(p[2]) && is_digit(p[3])) {
+    // 2021-06-02
+    items->layout = Layout::kYearMonthDay;
+    if (!read_digits(p, 4, &items->year) || *p != '-') return false;
+    ++p;
+    if (!read_digits(p, 2, &items->month) || *p != '-') return false;
+    ++p;
+    if (!read_digits(p, 2, &items->day)) return false;
+    if (items->month < 1 || items->month > 12) return false;
+  } else {
+    // 02 Jun 2021
+    items->layout = Layout::kMail;
+    if (!read_short_number(p, &items->day)) return false;
+    p = skip_spaces(p);
+    if (!read_short_name(p, MONTH_NAME, &month)) return false;
+    items->month = static_cast<uint32_t>(month);
+    p = skip_spaces(p);
+    if (!read_digits(p, 4, &items->year)) return false;
+  }
+  if (items->day < 1 || items->day > 31) return false;
+  if (items->layout != Layout::kDefault && items->year < 1000) return false;
+
+  // A clock time needs a space before it, or its digits would join the
+  // date's; without one the default layout's day is not a day but a year.
+  const char* q = skip_spaces(p);
+  if (q != p && is_digit(*q)) {
+    if (!read_clock(q, &items->clock)) return false;
+    items->has_clock = true;
+    p = q;
+  } else if (items->layout == Layout::kDefault) {
+    return false;
+  }
+
+  q = skip_spaces(p);
+  if (is_letter(*q)) {
+    if (items->clock.has_zone || !read_zone_word(q, &items->zone_kind, &items->zone_value))
+      return false;
+    items->zone_before_year = true;
+    p = q;
+  }
+  if (items->layout == Layout::kDefault) {
+    q = skip_spaces(p);
+    if (q != p && is_digit(*q)) {
+      if (!read_digits(q, 4, &items->year) || items->year < 1000) return false;
+      items->has_bare_year = true;
+      p = skip_spaces(q);
+      if (items->zone_kind == 0 && !items->clock.has_zone && is_letter(*p)) {
+        if (!read_zone_word(p, &items->zone_kind, &items->zone_value)) return false;
+        items->zone_before_year = false;
+      }
+    }
+  }
+  return at_end(p);
+}
+
+void apply_zone_word(const Items& items, DateParseState* state) {
+  date_zone(state, items.zone_value, items.zone_kind == DAYLIGHT_ZONE ? DST_ON : DST_OFF);
+  ++state->zone_count;
+}
+
+}  // namespace
+
+// Each three-letter word names the first month or day that starts with it:
+// "sep" is September, "thu" Thursday.
+int date_short_name(const char* letters, DateValue* value) {
+  if (!is_letter(letters[0]) || !is_letter(letters[1]) || !is_letter(letters[2])) return 0;
+  int kind = MONTH_NAME;
+  int32_t v;
+  switch (lower(pack(letters[0], letters[1], letters[2]))) {
+    case pack('j', 'a', 'n'): v = 1; break;
+    case pack('f', 'e', 'b'): v = 2; break;
+    case pack('m', 'a', 'r'): v = 3; break;
+    case pack('a', 'p', 'r'): v = 4; break;
+    case pack('m', 'a', 'y'): v = 5; break;
+    case pack('j', 'u', 'n'): v = 6; break;
+    case pack('j', 'u', 'l'): v = 7; break;
+    case pack('a', 'u', 'g'): v = 8; break;
+    case pack('s', 'e', 'p'): v = 9; break;
+    case pack('o', 'c', 't'): v = 10; break;
+    case pack('n', 'o', 'v'): v = 11; break;
+    case pack('d', 'e', 'c'): v = 12; break;
+    case pack('s', 'u', 'n'): kind = DAY_NAME; v = 0; break;
+    case pack('m', 'o', 'n'): kind = DAY_NAME; v = 1; break;
+    case pack('t', 'u', 'e'): kind = DAY_NAME; v = 2; break;
+    case pack('w', 'e', 'd'): kind = DAY_NAME; v = 3; break;
+    case pack('t', 'h', 'u'): kind = DAY_NAME; v = 4; break;
+    case pack('f', 'r', 'i'): kind = DAY_NAME; v = 5; break;
+    case pack('s', 'a', 't'): kind = DAY_NAME; v = 6; break;
+    default: return 0;
+  }
+  *value = v;
+  return kind;
+}
+
+bool date_fast_parse(const char* text, DateParseState* state) {
+  Items items;
+  if (!read_items(text, &items)) return false;
+
+  if (items.has_weekday) {
+    date_weekday(state, 1, items.weekday);
+    ++state->day_count;
+  }
+  if (items.layout == Layout::kDefault) date_calendar(state, items.month, items.day);
+  else date_calendar_year(state, items.month, items.day, items.year);
+  ++state->date_count;
+  if (items.has_clock) {
+    const ClockTime& c = items.clock;
+    if (!c.has_zone) date_clock(state, c.hour, c.minute, c.second, MERIDIAN_24);
+    else if (c.has_seconds) date_clock_seconds_zone(state, c.hour, c.minute, c.second, c.zone);
+    else date_clock_zone(state, c.hour, c.minute, c.zone);
+    ++state->time_count;
+  }
+  if (items.zone_kind != 0 && items.zone_before_year) apply_zone_word(items, state);
+  // After a date and a clock time a number standing alone is the year.
+  if (items.has_bare_year) date_bare_number(state, items.year);
+  if (items.zone_kind != 0 && !items.zone_before_year) apply_zone_word(items, state);
+  return true;
+}

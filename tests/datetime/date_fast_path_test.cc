@@ -1,0 +1,273 @@
+// The fast path of get_date against the grammar, which is the reference
+// here: lines in the layouts the benchmark corpora are made of, and
+// mutations of them, must fill the same parse record and give the same
+// result whichever of the two reads them.
+#include <ctype.h>
+#include <gtest/gtest.h>
+#include <stdarg.h>
+#include <stdio.h>
+#include <string.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "generated/datetime/date_grammar.h"
+#include "lib/datetime/date_fast_path.h"
+#include "lib/datetime/date_parse.h"
+#include "tests/support/zone_scope.h"
+#include "tessel.h"
+
+namespace {
+
+using tessel_test::ZoneScope;
+
+const char* const kWeekdays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                               "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+const char* const kNumericZones[] = {"+0000", "+0100", "+0200", "-0500",
+                                     "-0700", "+0530", "+0900", "-0800"};
+const char* const kZoneWords[] = {"GMT", "UT", "UTC", "EST", "EDT", "PDT", "CET", "MEST",
+                                  "NZDT", "BST", "Z", "A", "jst", "Idle"};
+// Texts put in place of a zone, or after a line: most of them leave the
+// layouts the fast path knows.
+const char* const kOddZones[] = {"EST DST", "e.s.t.", "GMT.", "J", "+09", "+09000", "+9999",
+                                 "-0000", "Sat", "Jun", "am", "pm", "+ 0900", "PST8PDT",
+                                 "ESTX", "X", "(EST)", "(unclosed", "GMT (comment)",
+                                 "+0900 (JST)", "+0100 GMT", "2021", "ago", "tomorrow",
+                                 "+1 day", "next week", "hours", "5", "T", "\x80", ","};
+
+template <size_t N>
+const char* pick(std::mt19937& random, const char* const (&list)[N]) {
+  return list[random() % N];
+}
+
+int below(std::mt19937& random, int n) { return static_cast<int>(random() % n); }
+
+std::string format(const char* layout, ...) __attribute__((format(printf, 1, 2)));
+std::string format(const char* layout, ...) {
+  char line[160];
+  va_list arguments;
+  va_start(arguments, layout);
+  vsnprintf(line, sizeof line, layout, arguments);
+  va_end(arguments);
+  return line;
+}
+
+// A line in the benchmark corpora's layouts (mail headers, change logs, the
+// C library's default), with the variants people write: no weekday, no
+// seconds, a one-digit day, zone words, no clock time.
+std::string corpus_line(std::mt19937& random) {
+  int y = 1990 + below(random, 45), m = below(random, 12), d = 1 + below(random, 28);
+  int H = below(random, 24), M = below(random, 60), S = below(random, 60);
+  const char* w = pick(random, kWeekdays);
+  const char* mon = kMonths[m];
+  switch (below(random, 12)) {
+    case 0:
+      return format("%s, %02d %s %d %02d:%02d:%02d %s", w, d, mon, y, H, M, S,
+                    pick(random, kNumericZones));
+    case 1:
+      return format("%d-%02d-%02d %02d:%02d:%02d %s", y, m + 1, d, H, M, S,
+                    pick(random, kNumericZones));
+    case 2:
+      return format("%s %s %2d %02d:%02d:%02d %d", w, mon, d, H, M, S, y);
+    case 3:
+      return format("%d %s %d %02d:%02d %s", d, mon, y, H, M, pick(random, kNumericZones));
+    case 4:
+      return format("%s, %d %s %d %02d:%02d:%02d %s", w, d, mon, y, H, M, S,
+                    pick(random, kZoneWords));
+    case 5:
+      return format("%02d %s %d %02d:%02d:%02d", d, mon, y, H, M, S);
+    case 6:
+      return format("%d-%02d-%02d", y, m + 1, d);
+    case 7:
+      return format("%d-%02d-%02d %02d:%02d:%02d", y, m + 1, d, H, M, S);
+    case 8:
+      return format("%d-%02d-%02d %d:%02d %s", y, m + 1, d, H, M, pick(random, kZoneWords));
+    case 9:
+      return format("%s %s %2d %02d:%02d:%02d %s %d", w, mon, d, H, M, S,
+                    pick(random, kZoneWords), y);
+    case 10:
+      return format("%s %s %2d %02d:%02d:%02d %d %s", w, mon, d, H, M, S, y,
+                    pick(random, kZoneWords));
+    default:
+      return format("%s, %02d %s %d", w, d, mon, y);
+  }
+}
+
+// One change of the kinds that take a text out of the layouts, or keep it
+// in them with other values: digits (also out of range), case, spacing,
+// zones, trailing words, parts removed, a "T" between date and time.
+std::string mutate(std::mt19937& random, std::string line) {
+  if (line.empty()) return line;
+  size_t at = random() % line.size();
+  switch (below(random, 14)) {
+    case 0:
+    case 1:
+      for (size_t i = 0; i < line.size(); ++i, at = (at + 1) % line.size())
+        if (line[at] >= '0' && line[at] <= '9') {
+          line[at] = static_cast<char>('0' + below(random, 10));
+          break;
+        }
+      return line;
+    case 2:
+      line.insert(at, 1, static_cast<char>('0' + below(random, 10)));
+      return line;
+    case 3:
+      line.erase(at, 1 + random() % 3);
+      return line;
+    case 4:
+      for (char& c : line) c = static_cast<char>(below(random, 2) ? toupper(c) : tolower(c));
+      return line;
+    case 5:
+      line.insert(at, below(random, 2) ? " " : "\t");
+      return line;
+    case 6: {
+      size_t space = line.find(' ', at);
+      if (space != std::string::npos) line.erase(space, 1);
+      return line;
+    }
+    case 7: {
+      size_t space = line.rfind(' ');
+      if (space != std::string::npos) line.erase(space + 1);
+      return line + (below(random, 2) ? pick(random, kZoneWords) : pick(random, kOddZones));
+    }
+    case 8:
+      return line + " " + pick(random, kOddZones);
+    case 9: {
+      size_t colon = line.find(':');
+      if (colon != std::string::npos && colon >= 3) line[colon - 3] = 'T';
+      return line;
+    }
+    case 10: {
+      size_t colon = line.find(':');
+      if (colon != std::string::npos && colon >= 2)
+        line.replace(colon - 2, 2, below(random, 2) ? "24" : "23:59:60 ");
+      return line;
+    }
+    case 11: {
+      size_t sign = line.find_first_of("+-");
+      if (sign != std::string::npos) line[sign] = line[sign] == '+' ? '-' : '+';
+      else line.insert(at, below(random, 2) ? "+" : "-");
+      return line;
+    }
+    case 12:
+      return line.substr(at);
+    default:
+      line.insert(at, pick(random, kOddZones));
+      return line;
+  }
+}
+
+std::vector<std::string> corpus() {
+  std::mt19937 random(20210602);
+  std::vector<std::string> lines;
+  for (int i = 0; i < 2000; ++i) {
+    std::string line = corpus_line(random);
+    lines.push_back(line);
+    for (int k = 0; k < 2; ++k) {
+      std::string changed = mutate(random, line);
+      lines.push_back(changed);
+      lines.push_back(mutate(random, changed));
+    }
+  }
+  return lines;
+}
+
+// A record set up as get_date sets it up, with values that differ from any
+// the actions write, so that a field written by one reader only shows.
+DateParseState fresh_record(const char* text) {
+  DateParseState s = {};
+  s.input_position = text;
+  s.dst_mode = DST_MAYBE;
+  s.weekday_ordinal = 77;
+  s.weekday_number = 77;
+  s.zone_minutes_west = 300;
+  s.year = 1999;
+  s.month = 7;
+  s.day = 7;
+  s.hour = s.minute = s.second = 99;
+  s.meridian = MERIDIAN_24;
+  return s;
+}
+
+std::string describe(const DateParseState& s) {
+  return format("dst %d weekday %lld/%d counts d%d w%d r%d t%d z%d zone %d %u-%u-%u "
+                "%u:%u:%u m%d rel %lld/%lld%s",
+                s.dst_mode, static_cast<long long>(s.weekday_ordinal), s.weekday_number,
+                s.date_count, s.day_count, s.relative_count, s.time_count, s.zone_count,
+                s.zone_minutes_west, s.year, s.month, s.day, s.hour, s.minute, s.second,
+                s.meridian, static_cast<long long>(s.relative_months),
+                static_cast<long long>(s.relative_seconds), s.relative_overflow ? " over" : "");
+}
+
+// Every three-letter word, in every mix of case: the fast path's names are
+// the scanner's month and day names, and nothing else is.
+TEST(DateFastPath, ShortNamesAreTheScannersMonthAndDayNames) {
+  const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
+  for (int a = 0; a < 52; ++a)
+    for (int b = 0; b < 52; ++b)
+      for (int c = 0; c < 52; ++c) {
+        char word[4] = {letters[a], letters[b], letters[c], '\0'};
+        char scanned[4];
+        memcpy(scanned, word, sizeof word);
+        DateValue fast_value = -1, scanned_value = -1;
+        int fast = date_short_name(word, &fast_value);
+        int kind = date_lookup_word(scanned, &scanned_value);
+        if (kind != MONTH_NAME && kind != DAY_NAME) {
+          ASSERT_EQ(fast, 0) << word;
+        } else {
+          ASSERT_EQ(fast, kind) << word;
+          ASSERT_EQ(fast_value, scanned_value) << word;
+        }
+      }
+}
+
+// Wherever the fast path takes a text, the grammar accepts it and leaves the
+// record exactly as the fast path does; where it declines, the record is
+// untouched. The corpus lines themselves all take the fast path.
+TEST(DateFastPath, FillsTheRecordTheGrammarFills) {
+  std::vector<std::string> lines = corpus();
+  size_t taken = 0, originals_taken = 0;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const char* text = lines[i].c_str();
+    DateParseState fast = fresh_record(text), grammar = fresh_record(text);
+    std::string untouched = describe(fast);
+    bool took = date_fast_parse(text, &fast);
+    if (!took) {
+      EXPECT_EQ(describe(fast), untouched) << '"' << text << '"';
+      continue;
+    }
+    ++taken;
+    if (i % 5 == 0) ++originals_taken;
+    ASSERT_EQ(date_grammar_parse(&grammar), 0) << '"' << text << '"';
+    EXPECT_EQ(describe(fast), describe(grammar)) << '"' << text << '"';
+  }
+  EXPECT_EQ(originals_taken, lines.size() / 5);
+  // Some mutations keep a text in the layouts (other digits, case, spaces).
+  EXPECT_GT(taken, lines.size() / 3);
+}
+
+// The same texts through get_date with and without the fast path, in zones
+// with daylight saving on either side of the equator, of half an hour, and
+// none; against the library's own reference records and a caller's record
+// that names a zone of its own.
+TEST(DateFastPath, GetDateGivesTheGrammarsResults) {
+  std::vector<std::string> lines = corpus();
+  for (const char* tz : {"America/New_York", "UTC", "Europe/Dublin", "Australia/Lord_Howe"}) {
+    ZoneScope zone(tz);
+    date_reference summer, winter;
+    ASSERT_TRUE(date_local_reference(1718625600, &summer));  // 2024-06-17 12:00 UTC
+    ASSERT_TRUE(date_local_reference(1704067200, &winter));  // 2024-01-01 00:00 UTC
+    const date_reference own_zone = {1718625600, 0, -120, 0};
+    const date_reference* const references[] = {&summer, &winter, &own_zone};
+    for (const date_reference* reference : references)
+      for (const std::string& line : lines)
+        ASSERT_EQ(get_date(line.c_str(), reference),
+                  get_date_grammar_only(line.c_str(), reference))
+            << '"' << line << "\" in " << tz << " at " << reference->time << '/'
+            << reference->timezone;
+  }
+}
+
+}  // namespace

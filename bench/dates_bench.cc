@@ -24,14 +24,20 @@ const char* const kTexts[] = {
 };
 constexpr int kTextCount = sizeof kTexts / sizeof kTexts[0];
 
-void BM_GetDateMixed(benchmark::State& state) {
-  const struct date_reference reference = {1718625600, 0, 300, 0};  // 2024-06-17 12:00 UTC
+// get_date over COUNT TEXTS in turn, against a fixed reference: 2024-06-17
+// 12:00 UTC, with New York's own figure for it.
+void get_date_over(benchmark::State& state, const char* const* texts, int count) {
+  const struct date_reference reference = {1718625600, 0, 300, 0};
   int i = 0;
   for (auto _ : state) {
-    benchmark::DoNotOptimize(get_date(kTexts[i], &reference));
-    if (++i == kTextCount) i = 0;
+    benchmark::DoNotOptimize(get_date(texts[i], &reference));
+    if (++i == count) i = 0;
   }
   state.SetItemsProcessed(state.iterations());
+}
+
+void BM_GetDateMixed(benchmark::State& state) {
+  get_date_over(state, kTexts, kTextCount);
 }
 BENCHMARK(BM_GetDateMixed);
 
@@ -51,13 +57,7 @@ const char* const kMailIsoTexts[] = {
 constexpr int kMailIsoCount = sizeof kMailIsoTexts / sizeof kMailIsoTexts[0];
 
 void BM_GetDateMailIso(benchmark::State& state) {
-  const struct date_reference reference = {1718625600, 0, 300, 0};  // 2024-06-17 12:00 UTC
-  int i = 0;
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(get_date(kMailIsoTexts[i], &reference));
-    if (++i == kMailIsoCount) i = 0;
-  }
-  state.SetItemsProcessed(state.iterations());
+  get_date_over(state, kMailIsoTexts, kMailIsoCount);
 }
 BENCHMARK(BM_GetDateMailIso)->Threads(1)->Threads(2)->UseRealTime();
 
@@ -75,13 +75,7 @@ const char* const kCorpusTexts[] = {
 constexpr int kCorpusCount = sizeof kCorpusTexts / sizeof kCorpusTexts[0];
 
 void BM_GetDateCorpusLayouts(benchmark::State& state) {
-  const struct date_reference reference = {1718625600, 0, 300, 0};  // 2024-06-17 12:00 UTC
-  int i = 0;
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(get_date(kCorpusTexts[i], &reference));
-    if (++i == kCorpusCount) i = 0;
-  }
-  state.SetItemsProcessed(state.iterations());
+  get_date_over(state, kCorpusTexts, kCorpusCount);
 }
 BENCHMARK(BM_GetDateCorpusLayouts)->Threads(1)->Threads(2)->UseRealTime();
 

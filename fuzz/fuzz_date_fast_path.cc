@@ -8,6 +8,7 @@
 
 #include "lib/datetime/date_fast_path.h"
 #include "lib/datetime/date_parse.h"
+#include "tests/support/date_record.h"
 #include "tessel.h"
 
 namespace {
@@ -15,18 +16,6 @@ namespace {
 const char* const kZones[] = {"America/New_York", "UTC", "Europe/Dublin",
                               "Australia/Lord_Howe", "Asia/Kathmandu", "Pacific/Chatham"};
 constexpr unsigned kZoneCount = sizeof kZones / sizeof kZones[0];
-
-DateParseState fresh_record(const char* text) {
-  DateParseState s = {};
-  s.input_position = text;
-  s.dst_mode = DST_MAYBE;
-  s.zone_minutes_west = 300;
-  s.year = 1999;
-  s.month = s.day = 7;
-  s.hour = s.minute = s.second = 99;
-  s.meridian = MERIDIAN_24;
-  return s;
-}
 
 bool same_record(const DateParseState& a, const DateParseState& b) {
   return a.dst_mode == b.dst_mode && a.weekday_ordinal == b.weekday_ordinal &&
@@ -56,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   struct date_reference reference = {1718625600, 0, -120, 0};  // 2024-06-17 12:00 UTC
   if (choice / kZoneCount % 2 == 0) date_local_reference(reference.time, &reference);
 
-  DateParseState fast = fresh_record(text), grammar = fresh_record(text);
+  DateParseState fast = tessel_test::fresh_date_record(text), grammar = tessel_test::fresh_date_record(text);
   if (date_fast_parse(text, &fast) &&
       (date_grammar_parse(&grammar) != 0 || !same_record(fast, grammar)))
     abort();

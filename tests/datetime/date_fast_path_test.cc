@@ -15,6 +15,7 @@
 #include "generated/datetime/date_grammar.h"
 #include "lib/datetime/date_fast_path.h"
 #include "lib/datetime/date_parse.h"
+#include "tests/support/date_record.h"
 #include "tests/support/zone_scope.h"
 #include "tessel.h"
 
@@ -174,22 +175,6 @@ std::vector<std::string> corpus() {
   return lines;
 }
 
-// A record set up as get_date sets it up, with values that differ from any
-// the actions write, so that a field written by one reader only shows.
-DateParseState fresh_record(const char* text) {
-  DateParseState s = {};
-  s.input_position = text;
-  s.dst_mode = DST_MAYBE;
-  s.weekday_ordinal = 77;
-  s.weekday_number = 77;
-  s.zone_minutes_west = 300;
-  s.year = 1999;
-  s.month = 7;
-  s.day = 7;
-  s.hour = s.minute = s.second = 99;
-  s.meridian = MERIDIAN_24;
-  return s;
-}
 
 std::string describe(const DateParseState& s) {
   return format("dst %d weekday %lld/%d counts d%d w%d r%d t%d z%d zone %d %u-%u-%u "
@@ -231,7 +216,7 @@ TEST(DateFastPath, FillsTheRecordTheGrammarFills) {
   size_t taken = 0, originals_taken = 0;
   for (size_t i = 0; i < lines.size(); ++i) {
     const char* text = lines[i].c_str();
-    DateParseState fast = fresh_record(text), grammar = fresh_record(text);
+    DateParseState fast = tessel_test::fresh_date_record(text), grammar = tessel_test::fresh_date_record(text);
     std::string untouched = describe(fast);
     bool took = date_fast_parse(text, &fast);
     if (!took) {

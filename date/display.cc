@@ -154,7 +154,7 @@ void show_date(const char* format, int32_t when) {
   }
   time_t t = when;
   struct tm tm;
-  if (universal_time ? gmtime_r(&t, &tm) == nullptr : localtime_r(&t, &tm) == nullptr)
+  if (universal_time ? gmtime_r(&t, &tm) == nullptr : quillet_local_time(when, &tm) != 0)
     memset(&tm, 0, sizeof tm);  // unreachable for 32-bit values
   if (format == nullptr)
     format = universal_time ? "%a %b %e %H:%M:%S UTC %Y" : "%a %b %e %H:%M:%S %Z %Y";

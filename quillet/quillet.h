@@ -1,6 +1,6 @@
 /* quillet.h -- the public interface of libquillet, the date program's
- * support library: setting the system clock and formatting a broken-down
- * time. The library's other services are libtessel's exports.
+ * support library: setting the system clock, converting a time to local
+ * time and formatting a broken-down time. The library's other services are libtessel's exports.
  *
  * Plain C functions, exported at version QUILLET_1; the header compiles as
  * C and as C++. Date-time values are int32_t seconds since 1970-01-01
@@ -25,6 +25,14 @@ extern "C" {
 /* Set the system's real-time clock to *SECONDS; 0 on success, -1 with errno
    on failure.                                                              */
 QUILLET_API int quillet_set_clock(const int32_t *seconds);
+
+/* ==== Local time ==========================================================
+ * The zone is the one TZ names, read once per TZ value.                    */
+
+/* The broken-down local time of SECONDS, every field as localtime_r gives it
+   (tm_gmtoff and tm_zone included); 0, or -1 when OUT is null or the time
+   cannot be converted.                                                     */
+QUILLET_API int quillet_local_time(int32_t seconds, struct tm *out);
 
 /* ==== Time formatter ======================================================
  * Directives: %% a b h A B c d D e H I j k l m M n p r s S t T U w W x X y

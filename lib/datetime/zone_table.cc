@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <mutex>
 
 #include "platform/host/host_calls.h"
@@ -619,6 +620,9 @@ struct CachedTable {
 };
 constexpr int kCachedTables = 8;
 std::mutex cache_lock;
+// Counts the tables freed, so that a caller keeping a table between calls
+// can tell that it may be gone.
+std::atomic<unsigned> evictions{0};
 CachedTable cache[kCachedTables];
 uint64_t cache_clock = 0;
 
@@ -695,6 +699,7 @@ const ZoneTable* zone_table_for(const char* tz) {
   // up eight values ago, and TZ may not change while another thread
   // converts.
   if (oldest->used) {
+    evictions.fetch_add(1, std::memory_order_release);
     zone_table_free(oldest->table);
     host().free(oldest->tz);
     host().free(oldest->tzdir);
@@ -703,8 +708,11 @@ const ZoneTable* zone_table_for(const char* tz) {
   return table;
 }
 
+unsigned zone_table_evictions() { return evictions.load(std::memory_order_acquire); }
+
 void zone_table_forget_all() {
   std::lock_guard<std::mutex> lock(cache_lock);
+  evictions.fetch_add(1, std::memory_order_release);
   for (CachedTable& entry : cache) {
     if (!entry.used) continue;
     zone_table_free(entry.table);

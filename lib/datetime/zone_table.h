@@ -23,6 +23,9 @@ void zone_table_free(ZoneTable* table);
 // until eight other values have been asked for since it was last returned,
 // so a caller holds it no longer than TZ keeps its value.
 const ZoneTable* zone_table_for(const char* tz);
+// How many cached tables have been freed so far: a table kept from
+// zone_table_for is still valid while this count stays.
+unsigned zone_table_evictions();
 // Tests only: free every cached table. No table of the cache may be in use.
 void zone_table_forget_all();
 

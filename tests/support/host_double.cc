@@ -83,22 +83,30 @@ struct HostDoubleAccess {
   static const HostCalls& inner() { return active->inner_; }
   static const Os2Calls& os2_inner() { return active->os2_inner_; }
 
-  // Counts the old-platform call and returns the code to answer it with
-  // instead of making it, or 0.
-  static uint32_t os2_enter(Os2Call call) {
-    HostDouble& d = *active;
-    std::lock_guard<std::mutex> lock(d.mutex_);
-    int nth_of_call = ++d.os2_counts_[static_cast<int>(call)];
-    uint32_t code = 0;
-    for (auto& rule : d.os2_rules_) {
+  // Counts CALL against every rule that names it (or any call); the answer
+  // of the first rule now due, or 0.
+  template <typename Call, typename Answer>
+  static Answer due_answer(std::vector<HostDouble::Rule<Call, Answer>>& rules, Call call) {
+    Answer answer = 0;
+    for (auto& rule : rules) {
       if (!rule.calls.empty() &&
           std::find(rule.calls.begin(), rule.calls.end(), call) == rule.calls.end())
         continue;
       ++rule.seen;
       bool due = rule.seen == rule.nth || (rule.repeat == HostDouble::from_then_on &&
                                            rule.seen > rule.nth);
-      if (code == 0 && due) code = rule.code;
+      if (answer == 0 && due) answer = rule.answer;
     }
+    return answer;
+  }
+
+  // Counts the old-platform call and returns the code to answer it with
+  // instead of making it, or 0.
+  static uint32_t os2_enter(Os2Call call) {
+    HostDouble& d = *active;
+    std::lock_guard<std::mutex> lock(d.mutex_);
+    int nth_of_call = ++d.os2_counts_[static_cast<int>(call)];
+    uint32_t code = due_answer(d.os2_rules_, call);
     if (code != 0 && d.first_failure_.empty())
       d.first_failure_ = std::string(os2_call_name(call)) + " #" +
                          std::to_string(nth_of_call) + " -> " + std::to_string(code);
@@ -134,16 +142,7 @@ struct HostDoubleAccess {
     std::lock_guard<std::mutex> lock(d.mutex_);
     int nth_of_call = ++d.counts_[static_cast<int>(call)];
     if (!host_call_can_fail(call)) return 0;
-    int err = 0;
-    for (auto& rule : d.rules_) {
-      if (!rule.calls.empty() &&
-          std::find(rule.calls.begin(), rule.calls.end(), call) == rule.calls.end())
-        continue;
-      ++rule.seen;
-      bool due = rule.seen == rule.nth || (rule.repeat == HostDouble::from_then_on &&
-                                           rule.seen > rule.nth);
-      if (err == 0 && due) err = rule.err;
-    }
+    int err = due_answer(d.rules_, call);
     if (err != 0 && d.first_failure_.empty())
       d.first_failure_ = std::string(host_call_name(call)) + " #" +
                          std::to_string(nth_of_call) + " -> " + errno_name(err);
@@ -266,7 +265,7 @@ HostDouble::~HostDouble() {
 HostDouble& HostDouble::fail_os2(const std::vector<Os2Call>& calls, int nth, uint32_t code,
                                  Repeat repeat) {
   std::lock_guard<std::mutex> lock(mutex_);
-  os2_rules_.push_back(Os2Rule{calls, nth, code, repeat, 0});
+  os2_rules_.push_back({calls, nth, code, repeat, 0});
   return *this;
 }
 
@@ -288,7 +287,7 @@ int HostDouble::open_handles() const {
 HostDouble& HostDouble::fail(const std::vector<HostCall>& calls, int nth, int err,
                              Repeat repeat) {
   std::lock_guard<std::mutex> lock(mutex_);
-  rules_.push_back(Rule{calls, nth, err, repeat, 0});
+  rules_.push_back({calls, nth, err, repeat, 0});
   return *this;
 }
 

@@ -94,16 +94,13 @@ class HostDouble {
 
  private:
   friend struct HostDoubleAccess;
+  // Fail the NTH of CALLS (empty: of any call) with ANSWER, an errno or the
+  // old platform's code; SEEN counts the calls met so far.
+  template <typename Call, typename Answer>
   struct Rule {
-    std::vector<HostCall> calls;
-    int nth, err;
-    Repeat repeat;
-    int seen;
-  };
-  struct Os2Rule {
-    std::vector<Os2Call> calls;
+    std::vector<Call> calls;
     int nth;
-    uint32_t code;
+    Answer answer;
     Repeat repeat;
     int seen;
   };
@@ -112,8 +109,8 @@ class HostDouble {
   const HostCalls* replaced_;
   const Os2Calls* os2_replaced_;
   mutable std::mutex mutex_;
-  std::vector<Rule> rules_;
-  std::vector<Os2Rule> os2_rules_;
+  std::vector<Rule<HostCall, int>> rules_;
+  std::vector<Rule<Os2Call, uint32_t>> os2_rules_;
   std::vector<int> counts_, os2_counts_;
   std::string transcript_, os2_transcript_, first_failure_;
   int descriptors_ = 0, allocations_ = 0, handles_ = 0;

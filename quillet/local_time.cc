@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include "lib/datetime/zone_table.h"
+#include "lib/datetime/zone_variable.h"
 #include "platform/host/host_calls.h"
 #include "quillet/quillet.h"
 
@@ -13,6 +14,7 @@ namespace {
 // and how many tables had been freed then: a table kept is used only while
 // none has been freed since.
 struct KeptZone {
+  ZoneVariableSeen environment;
   bool known = false, was_set = false;
   char tz[256] = {};
   const ZoneTable* table = nullptr;
@@ -21,7 +23,7 @@ struct KeptZone {
 thread_local KeptZone kept;
 
 const ZoneTable* table_for_current_zone() {
-  const char* tz = host().getenv("TZ");
+  const char* tz = zone_variable(kept.environment);
   if (kept.known && (tz != nullptr) == kept.was_set &&
       (tz == nullptr || strcmp(tz, kept.tz) == 0) && kept.evictions == zone_table_evictions())
     return kept.table;

@@ -16,6 +16,7 @@
 #include "lib/datetime/date_fast_path.h"
 #include "lib/datetime/date_parse.h"
 #include "lib/datetime/zone_table.h"
+#include "lib/datetime/zone_variable.h"
 #include "platform/host/host_calls.h"
 
 namespace {
@@ -57,7 +58,6 @@ struct ZoneValue {
   }
 };
 
-constexpr size_t kKeptEntries = 64;  // a longer environment is walked on every call
 
 // What each thread keeps from one call to the next, in one record, so that
 // a call finds all of it from one look-up of the thread's storage.
@@ -86,12 +86,8 @@ struct ThreadDates {
   unsigned figure_generation = 0;
   int32_t figure_time = 0;
   int16_t figure = 0;
-  // The environment's array of entries as this thread last walked it, up
-  // to the TZ entry or the final null, and the TZ entry (null: TZ unset).
-  char** environ_seen = nullptr;
-  size_t environ_count = 0;
-  char* environ_entries[kKeptEntries] = {};
-  const char* zone_entry = nullptr;
+  // What this thread last saw of the environment, to find TZ again.
+  ZoneVariableSeen environment;
 };
 thread_local ThreadDates this_thread;
 
@@ -331,39 +327,6 @@ int32_t numeric_zone(DateValue written) {
 
 uint32_t low_bits(DateValue value) { return static_cast<uint32_t>(value); }
 
-// The value of TZ, found as getenv would find it: the first entry of the
-// environment that starts with "TZ=".
-bool is_zone_entry(const char* e) { return e[0] == 'T' && e[1] == 'Z' && e[2] == '='; }
-
-// The walk through the environment costs more than the rest of a call for a
-// common date, so each thread keeps the part of the array of entries it
-// last walked: up to the TZ entry, which later ones cannot hide, or the
-// whole array with its final null when TZ was unset. setenv, unsetenv and
-// putenv change that array (a new value is a new string), so an array that
-// starts with the part kept, compared as pointers, still has TZ where it
-// was; the value is compared again by the caller, which sees a string
-// rewritten in place. Only an entry renamed to TZ in place, in a string the
-// caller handed to putenv, would go unseen.
-const char* zone_variable(ThreadDates& t) {
-  char** env = environ;
-  if (env == nullptr) return nullptr;
-  if (env == t.environ_seen &&
-      memcmp(env, t.environ_entries, t.environ_count * sizeof *env) == 0 &&
-      (t.zone_entry == nullptr || is_zone_entry(t.zone_entry)))
-    return t.zone_entry != nullptr ? t.zone_entry + 3 : nullptr;
-  size_t count = 0;
-  while (env[count] != nullptr && !is_zone_entry(env[count])) ++count;
-  const char* found = env[count];
-  t.environ_seen = nullptr;
-  if (count < kKeptEntries) {
-    memcpy(t.environ_entries, env, (count + 1) * sizeof *env);
-    t.environ_seen = env;
-    t.environ_count = count + 1;
-    t.zone_entry = found;
-  }
-  return found != nullptr ? found + 3 : nullptr;
-}
-
 // The process's set-up: the value the C library's rules and the shared table
 // were last made for, and a count of the set-ups that changed them, which
 // threads read without the lock.
@@ -395,7 +358,7 @@ __attribute__((noinline)) void take_zone_setup(ThreadDates& t, const char* tz) {
 
 // The check of every call, kept apart so that get_date takes it in line.
 inline void zone_setup(ThreadDates& t) {
-  const char* tz = zone_variable(t);
+  const char* tz = zone_variable(t.environment);
   if (t.zone.matches(tz) && t.zone_changes == process_zone_changes.load(std::memory_order_acquire))
     return;
   take_zone_setup(t, tz);

@@ -141,6 +141,25 @@ R host_failure_value(HostCallKind kind) {
     return static_cast<R>(-1);
 }
 
+// Whether a call of KIND can be made to fail.
+constexpr bool host_call_kind_can_fail(HostCallKind kind) {
+  return kind != HostCallKind::never && kind != HostCallKind::frees;
+}
+
+// The list's names and kinds, in its order, for the test double and the
+// test-only preload library.
+inline constexpr const char* kHostCallNames[] = {
+#define HOST_CALL_NAME(returns, name, ...) #name,
+    HOST_CALLS(HOST_CALL_NAME)
+#undef HOST_CALL_NAME
+};
+inline constexpr HostCallKind kHostCallKinds[] = {
+#define HOST_CALL_KIND(returns, name, parameters, arguments, forwards_to, kind, transcript)       \
+  HostCallKind::kind,
+    HOST_CALLS(HOST_CALL_KIND)
+#undef HOST_CALL_KIND
+};
+
 struct HostCalls {
 #define HOST_CALL_MEMBER(returns, name, parameters, arguments, forwards_to, kind, transcript)     \
   returns(*name) parameters;

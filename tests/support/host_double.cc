@@ -18,17 +18,6 @@ namespace {
 
 using Kind = HostCallKind;
 
-constexpr const char* kNames[] = {
-#define HOST_CALL_NAME(returns, name, ...) #name,
-    HOST_CALLS(HOST_CALL_NAME)
-#undef HOST_CALL_NAME
-};
-constexpr Kind kKinds[] = {
-#define HOST_CALL_KIND(returns, name, parameters, arguments, forwards_to, kind, transcript)       \
-  Kind::kind,
-    HOST_CALLS(HOST_CALL_KIND)
-#undef HOST_CALL_KIND
-};
 
 constexpr const char* kOs2Names[] = {
 #define OS2_CALL_NAME(returns, name, ...) #name,
@@ -70,11 +59,10 @@ bool is_null(T value) {
 
 }  // namespace
 
-const char* host_call_name(HostCall call) { return kNames[static_cast<int>(call)]; }
+const char* host_call_name(HostCall call) { return kHostCallNames[static_cast<int>(call)]; }
 
 bool host_call_can_fail(HostCall call) {
-  Kind kind = kKinds[static_cast<int>(call)];
-  return kind != Kind::never && kind != Kind::frees;
+  return host_call_kind_can_fail(kHostCallKinds[static_cast<int>(call)]);
 }
 
 const char* os2_call_name(Os2Call call) { return kOs2Names[static_cast<int>(call)]; }
@@ -163,7 +151,7 @@ struct HostDoubleAccess {
 
   template <typename R, typename First, typename Call>
   static R route(HostCall call, std::string text, First first, Call make_call) {
-    const Kind kind = kKinds[static_cast<int>(call)];
+    const Kind kind = kHostCallKinds[static_cast<int>(call)];
     if (int injected = enter(call)) {
       int released = 0;
       if (kind == Kind::closes) {

@@ -53,20 +53,7 @@ enum class Call {
   HOST_CALLS(PRELOAD_ENUMERATOR)
 #undef PRELOAD_ENUMERATOR
 };
-constexpr const char* kNames[] = {
-#define PRELOAD_NAME(returns, name, ...) #name,
-    HOST_CALLS(PRELOAD_NAME)
-#undef PRELOAD_NAME
-};
-constexpr Kind kKinds[] = {
-#define PRELOAD_KIND(returns, name, parameters, arguments, forwards_to, kind, transcript) \
-  Kind::kind,
-    HOST_CALLS(PRELOAD_KIND)
-#undef PRELOAD_KIND
-};
-constexpr int kCallCount = sizeof kNames / sizeof kNames[0];
-
-bool can_fail(Kind kind) { return kind != Kind::never && kind != Kind::frees; }
+constexpr int kCallCount = sizeof kHostCallNames / sizeof kHostCallNames[0];
 
 struct Rule {
   int call;  // -1: any call that can fail
@@ -122,7 +109,7 @@ void write_line(int index, int failed_with) {
   if (log_fd < 0) return;
   char line[640];
   const char* err = failed_with != 0 ? strerrorname_np(failed_with) : nullptr;
-  int n = snprintf(line, sizeof line, "%s%s%s%s%s\n", kNames[index],
+  int n = snprintf(line, sizeof line, "%s%s%s%s%s\n", kHostCallNames[index],
                    detail_text[0] != '\0' ? " " : "", detail_text, failed_with != 0 ? " -> " : "",
                    failed_with == 0 ? "" : err != nullptr ? err : "errno");
   if (n > static_cast<int>(sizeof line) - 1) {
@@ -144,7 +131,7 @@ int injected_error(int index) {
     if (err == 0 && due) err = rule.err;
   }
   if (err == -1) {
-    Kind kind = kKinds[index];
+    Kind kind = kHostCallKinds[index];
     err = kind == Kind::allocates || kind == Kind::reallocates ? ENOMEM : EIO;
   }
   return err;
@@ -154,9 +141,9 @@ template <typename R, typename Make, typename Describe>
 R route(Call call, bool family_call, Make make_call, Describe describe) {
   if (!family_call) return make_call();
   const int index = static_cast<int>(call);
-  const Kind kind = kKinds[index];
+  const Kind kind = kHostCallKinds[index];
   describe();
-  if (int injected = can_fail(kind) ? injected_error(index) : 0) {
+  if (int injected = host_call_kind_can_fail(kind) ? injected_error(index) : 0) {
     // Linux releases the descriptor even when close reports a failure.
     if (kind == Kind::closes) make_call();
     write_line(index, injected);
@@ -182,7 +169,8 @@ R route(Call call, bool family_call, Make make_call, Describe describe) {
   } else {
     R result = make_call();
     int err = errno;
-    bool failed = can_fail(kind) && err != 0 && result == host_failure_value<R>(kind);
+    bool failed =
+        host_call_kind_can_fail(kind) && err != 0 && result == host_failure_value<R>(kind);
     write_line(index, failed ? err : 0);
     errno = err != 0 ? err : saved;
     return result;
@@ -240,7 +228,7 @@ const char* variable(const char* name) {
 
 int call_named(const char* name, size_t n) {
   for (int i = 0; i < kCallCount; ++i)
-    if (strlen(kNames[i]) == n && strncmp(kNames[i], name, n) == 0) return i;
+    if (strlen(kHostCallNames[i]) == n && strncmp(kHostCallNames[i], name, n) == 0) return i;
   return -2;
 }
 

@@ -15,8 +15,7 @@ namespace {
 // none has been freed since.
 struct KeptZone {
   ZoneVariableSeen environment;
-  bool known = false, was_set = false;
-  char tz[256] = {};
+  ZoneValue tz;
   const ZoneTable* table = nullptr;
   unsigned evictions = 0;
 };
@@ -24,17 +23,12 @@ thread_local KeptZone kept;
 
 const ZoneTable* table_for_current_zone() {
   const char* tz = zone_variable(kept.environment);
-  if (kept.known && (tz != nullptr) == kept.was_set &&
-      (tz == nullptr || strcmp(tz, kept.tz) == 0) && kept.evictions == zone_table_evictions())
-    return kept.table;
+  if (kept.tz.matches(tz) && kept.evictions == zone_table_evictions()) return kept.table;
   // The C library converts where the table cannot: its rules follow TZ too.
   host().tzset();
   kept.evictions = zone_table_evictions();
   kept.table = zone_table_for(tz);
-  kept.was_set = tz != nullptr;
-  // A value too long to remember is looked up on every call.
-  kept.known = tz == nullptr || strlen(tz) < sizeof kept.tz;
-  if (tz != nullptr && kept.known) strcpy(kept.tz, tz);
+  kept.tz.remember(tz);
   return kept.table;
 }
 

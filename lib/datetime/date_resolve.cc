@@ -42,23 +42,6 @@ struct KeptLocalTime {
   }
 };
 
-// The TZ value a set-up was made for. A value too long to remember matches
-// nothing, so it is set up on every call.
-struct ZoneValue {
-  bool known = false, was_set = false;
-  char text[256] = {};
-
-  bool matches(const char* tz) const {
-    return known && (tz != nullptr) == was_set && (tz == nullptr || strcmp(tz, text) == 0);
-  }
-  void remember(const char* tz) {
-    was_set = tz != nullptr;
-    known = tz == nullptr || strlen(tz) < sizeof text;
-    if (tz != nullptr && known) strcpy(text, tz);
-  }
-};
-
-
 // What each thread keeps from one call to the next, in one record, so that
 // a call finds all of it from one look-up of the thread's storage.
 struct ThreadDates {

@@ -1,6 +1,7 @@
 // lib/datetime/zone_variable.h -- the value of TZ as getenv finds it (the
 // first entry of the environment that starts with "TZ="), looked up from one
-// call to the next without walking the whole environment each time.
+// call to the next without walking the whole environment each time; and a
+// remembered value to compare it with.
 #pragma once
 
 #include <stddef.h>
@@ -46,3 +47,19 @@ inline const char* zone_variable(ZoneVariableSeen& seen) {
   }
   return found != nullptr ? found + 3 : nullptr;
 }
+
+// The TZ value a set-up was made for. A value too long to remember matches
+// nothing, so it is set up on every call.
+struct ZoneValue {
+  bool known = false, was_set = false;
+  char text[256] = {};
+
+  bool matches(const char* tz) const {
+    return known && (tz != nullptr) == was_set && (tz == nullptr || strcmp(tz, text) == 0);
+  }
+  void remember(const char* tz) {
+    was_set = tz != nullptr;
+    known = tz == nullptr || strlen(tz) < sizeof text;
+    if (tz != nullptr && known) strcpy(text, tz);
+  }
+};

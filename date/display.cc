@@ -184,7 +184,7 @@ void show_date(const char* format, int32_t when) {
   // The newline takes the place of the expansion's NUL: one write a line.
   out[len] = '\n';
   put_line(out, len + 1);
-  free(grown);
+  if (grown != nullptr) free(grown);  // most lines fit the stack buffer
 }
 
 int convert_date_file(const char* name, const char* format) {

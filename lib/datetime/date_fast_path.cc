@@ -220,38 +220,57 @@ void apply_zone_word(const Items& items, DateParseState* state) {
   ++state->zone_count;
 }
 
+// Each three-letter word names the first month or day that starts with it:
+// "sep" is September, "thu" Thursday. The nineteen names sit in a table of
+// 64 slots indexed by a multiplicative hash of their letters, which no two
+// of them share; a look-up is one multiplication and one compare, with no
+// branch for the word's value to mispredict.
+struct ShortName {
+  uint32_t letters = 0;  // packed small letters; 0: the slot is free
+  int kind = 0;
+  int32_t value = 0;
+};
+constexpr int kShortNameSlotBits = 6;
+constexpr uint32_t kShortNameMultiplier = 232341;  // found by search: no collisions
+constexpr uint32_t short_name_slot(uint32_t letters) {
+  return (letters * kShortNameMultiplier) >> (32 - kShortNameSlotBits);
+}
+
+struct ShortNameTable {
+  ShortName slots[1 << kShortNameSlotBits];
+  constexpr ShortNameTable() : slots() {
+    const char* const months[] = {"jan", "feb", "mar", "apr", "may", "jun",
+                                  "jul", "aug", "sep", "oct", "nov", "dec"};
+    const char* const days[] = {"sun", "mon", "tue", "wed", "thu", "fri", "sat"};
+    for (int i = 0; i < 12; ++i) add(months[i], MONTH_NAME, i + 1);
+    for (int i = 0; i < 7; ++i) add(days[i], DAY_NAME, i);
+  }
+  constexpr void add(const char* name, int kind, int32_t value) {
+    uint32_t letters = pack(name[0], name[1], name[2]);
+    ShortName& slot = slots[short_name_slot(letters)];
+    // A collision leaves a slot taken twice, which the compile-time check
+    // below refuses.
+    if (slot.letters != 0) slot.kind = -1;
+    else slot = ShortName{letters, kind, value};
+  }
+  constexpr bool has_collision() const {
+    for (const ShortName& slot : slots)
+      if (slot.kind < 0) return true;
+    return false;
+  }
+};
+constexpr ShortNameTable kShortNames;
+static_assert(!kShortNames.has_collision(), "the short-name hash must keep the names apart");
+
 }  // namespace
 
-// Each three-letter word names the first month or day that starts with it:
-// "sep" is September, "thu" Thursday.
 int date_short_name(const char* letters, DateValue* value) {
   if (!is_letter(letters[0]) || !is_letter(letters[1]) || !is_letter(letters[2])) return 0;
-  int kind = MONTH_NAME;
-  int32_t v;
-  switch (lower(pack(letters[0], letters[1], letters[2]))) {
-    case pack('j', 'a', 'n'): v = 1; break;
-    case pack('f', 'e', 'b'): v = 2; break;
-    case pack('m', 'a', 'r'): v = 3; break;
-    case pack('a', 'p', 'r'): v = 4; break;
-    case pack('m', 'a', 'y'): v = 5; break;
-    case pack('j', 'u', 'n'): v = 6; break;
-    case pack('j', 'u', 'l'): v = 7; break;
-    case pack('a', 'u', 'g'): v = 8; break;
-    case pack('s', 'e', 'p'): v = 9; break;
-    case pack('o', 'c', 't'): v = 10; break;
-    case pack('n', 'o', 'v'): v = 11; break;
-    case pack('d', 'e', 'c'): v = 12; break;
-    case pack('s', 'u', 'n'): kind = DAY_NAME; v = 0; break;
-    case pack('m', 'o', 'n'): kind = DAY_NAME; v = 1; break;
-    case pack('t', 'u', 'e'): kind = DAY_NAME; v = 2; break;
-    case pack('w', 'e', 'd'): kind = DAY_NAME; v = 3; break;
-    case pack('t', 'h', 'u'): kind = DAY_NAME; v = 4; break;
-    case pack('f', 'r', 'i'): kind = DAY_NAME; v = 5; break;
-    case pack('s', 'a', 't'): kind = DAY_NAME; v = 6; break;
-    default: return 0;
-  }
-  *value = v;
-  return kind;
+  uint32_t key = lower(pack(letters[0], letters[1], letters[2]));
+  const ShortName& slot = kShortNames.slots[short_name_slot(key)];
+  if (slot.letters != key) return 0;
+  *value = slot.value;
+  return slot.kind;
 }
 
 bool date_fast_parse(const char* text, DateParseState* state) {

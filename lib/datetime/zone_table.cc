@@ -52,6 +52,10 @@ constexpr int kBucketShift = 24;  // about 194 days
 constexpr size_t kBuckets = static_cast<size_t>((kRangeEnd - kRangeFirst) >> kBucketShift);
 
 constexpr int64_t kSecondsPerDay = 86400;
+// Whole weeks longer than the range's start and a day's offset: an instant
+// of the range in local time, shifted by it, is positive.
+constexpr int64_t kLocalShift = 14210 * 7 * kSecondsPerDay;
+static_assert(kRangeFirst - 2 * kSecondsPerDay + kLocalShift >= 0, "local instants shift to positive");
 // Zone files are a few kilobytes; a larger one is none we know.
 constexpr off_t kLargestFile = 1 << 20;
 
@@ -82,21 +86,42 @@ struct CivilDate {
   unsigned yday;   // 0-365
 };
 
+// The day count is shifted by whole 400-year eras to start before
+// 0000-03-01, so that every step below is unsigned and 32 bits wide, and
+// the divisions are multiplications by reciprocals that stay exact over
+// this range: days from about 32,800 years before 1970 to 2.9 million
+// after, well beyond the tables' range.
+constexpr uint32_t kShiftEras = 82;
+constexpr int64_t kShiftDays = 719468 + int64_t{146097} * kShiftEras;
+constexpr int64_t kShiftYears = int64_t{400} * kShiftEras;
+constexpr int64_t kLastShiftedDay = (int64_t{UINT32_MAX} - 3) / 4;
+static_assert(kRangeFirst / kSecondsPerDay - 2 + kShiftDays >= 0 &&
+                  kRangeEnd / kSecondsPerDay + 2 + kShiftDays <= kLastShiftedDay,
+              "every day of the tables' range, a day's offset either side, has a shifted count");
+
 CivilDate civil_from_days(int64_t days) {
-  days += 719468;
-  int64_t era = floor_divide(days, 146097);
-  unsigned day_of_era = static_cast<unsigned>(days - era * 146097);
-  unsigned year_of_era =
-      (day_of_era - day_of_era / 1460 + day_of_era / 36524 - day_of_era / 146096) / 365;
-  unsigned day_of_year = day_of_era - (365 * year_of_era + year_of_era / 4 - year_of_era / 100);
-  unsigned shifted_month = (5 * day_of_year + 2) / 153;
-  CivilDate date;
-  date.day = day_of_year - (153 * shifted_month + 2) / 5 + 1;
-  date.month = shifted_month < 10 ? shifted_month + 3 : shifted_month - 9;
-  date.year = static_cast<int64_t>(year_of_era) + era * 400 + (date.month <= 2 ? 1 : 0);
+  uint32_t n = static_cast<uint32_t>(days + kShiftDays);
+  // Centuries of 36524 or 36525 days: four of them make an era.
+  uint32_t century_count = 4 * n + 3;
+  uint32_t century = century_count / 146097;
+  uint32_t day_of_century = century_count % 146097 / 4;
+  // Years of 365 or 366 days within the century: the high half of the
+  // product is the year, the low half counts the days into it.
+  uint64_t year_count = uint64_t{2939745} * (4 * day_of_century + 3);
+  uint32_t year_of_century = static_cast<uint32_t>(year_count >> 32);
+  uint32_t day_of_year = static_cast<uint32_t>(year_count) / 2939745 / 4;  // from March 1
+  // Months of 153 days every five from March: the high half is the month
+  // (3-14), the low half the day into it.
+  uint32_t month_count = 2141 * day_of_year + 197913;
+  uint32_t month = month_count >> 16;
   // The shifted year starts on March 1: January and February close it.
-  date.yday = day_of_year >= 306 ? day_of_year - 306
-                                 : day_of_year + 59 + (is_leap_year(date.year) ? 1 : 0);
+  bool closes_year = day_of_year >= 306;
+  bool leap = (year_of_century & 3) == 0 && (year_of_century != 0 || (century & 3) == 0);
+  CivilDate date;
+  date.year = int64_t{100} * century + year_of_century - kShiftYears + (closes_year ? 1 : 0);
+  date.month = closes_year ? month - 12 : month;
+  date.day = (month_count & 0xFFFF) / 2141 + 1;
+  date.yday = closes_year ? day_of_year - 306 : day_of_year + 59 + (leap ? 1 : 0);
   return date;
 }
 
@@ -765,9 +790,12 @@ bool zone_local_time(const ZoneTable* table, int64_t t, struct tm* out) {
     return localtime_r(&value, out) != nullptr;
   }
   const Type& type = type_at(table, t);
-  int64_t local = t + type.east;
-  int64_t days = floor_divide(local, kSecondsPerDay);
-  int64_t seconds = local - days * kSecondsPerDay;
+  // Shifted by whole weeks to a positive count, so that the day, the time
+  // of day and the weekday come from unsigned divisions.
+  uint64_t shifted = static_cast<uint64_t>(t + type.east + kLocalShift);
+  uint64_t day = shifted / kSecondsPerDay;
+  uint32_t seconds = static_cast<uint32_t>(shifted % kSecondsPerDay);
+  int64_t days = static_cast<int64_t>(day) - kLocalShift / kSecondsPerDay;
   CivilDate date = civil_from_days(days);
   out->tm_sec = static_cast<int>(seconds % 60);
   out->tm_min = static_cast<int>(seconds / 60 % 60);
@@ -775,7 +803,7 @@ bool zone_local_time(const ZoneTable* table, int64_t t, struct tm* out) {
   out->tm_mday = static_cast<int>(date.day);
   out->tm_mon = static_cast<int>(date.month) - 1;
   out->tm_year = static_cast<int>(date.year - 1900);
-  out->tm_wday = static_cast<int>(days + 4 - floor_divide(days + 4, 7) * 7);  // 1970-01-01 was a Thursday
+  out->tm_wday = static_cast<int>((day + 4) % 7);  // 1970-01-01 was a Thursday
   out->tm_yday = static_cast<int>(date.yday);
   out->tm_isdst = type.daylight;
   out->tm_gmtoff = type.east;

@@ -194,6 +194,25 @@ TEST(ZoneTable, MatchesTheLibraryForRuleTexts) {
   }
 }
 
+// The calendar arithmetic over the table's whole range (about 1697 to
+// 2242) and a little beyond: the first and last second of every day, in
+// zones at both ends of the offsets.
+TEST(ZoneTable, BreaksDownEveryDayOfItsRangeAsTheLibraryDoes) {
+  constexpr int64_t kDay = 86400;
+  constexpr int64_t kEdge = (int64_t{1} << 33) + 3 * kDay;
+  std::vector<int64_t> instants;
+  for (int64_t t = -kEdge / kDay * kDay; t <= kEdge; t += kDay) {
+    instants.push_back(t);
+    instants.push_back(t + kDay - 1);
+  }
+  for (const char* tz : {"UTC0", "<+14>-14", "<-12>12"}) {
+    ZoneScope scope(tz);
+    OwnedTable table(tz);
+    ASSERT_NE(table.table, nullptr);
+    expect_same_as_library(table.table, tz, instants);
+  }
+}
+
 // Files named relative to TZDIR or by an absolute path; files the table
 // does not understand are the C library's to read or reject.
 TEST(ZoneTable, ReadsFilesUnderTzdirAndLeavesOddOnesToTheLibrary) {

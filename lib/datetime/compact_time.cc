@@ -12,8 +12,12 @@
 #include "compact_grammar.h"
 #include "platform/host/host_calls.h"
 
+// The end of the text is not stepped over: the exported parser keeps its
+// position between calls, and a later call must find the same end rather
+// than whatever lies in memory after the text.
 int compact_next_token(CompactParse* parse, int* value) {
-  char c = *parse->position++;
+  char c = *parse->position;
+  if (c != '\0') ++parse->position;
   if (c >= '0' && c <= '9') {
     *value = c - '0';
     return DIGIT;

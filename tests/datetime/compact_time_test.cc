@@ -114,6 +114,17 @@ TEST(Posixtime, ParserRejectsYearsBefore1900) {
   EXPECT_EQ(posixtime_zzparse(), 0);
 }
 
+// The exported parser keeps its position at the end of the text it read: a
+// second call reads no further, even where another timestamp follows the
+// text's NUL in memory.
+TEST(Posixtime, ExportedParserStopsAtTheEndOfItsText) {
+  static const char texts[] = "01020304\0" "0102030495";
+  compact_position = texts;
+  EXPECT_EQ(posixtime_zzparse(), 0);
+  EXPECT_EQ(posixtime_zzparse(), 1);
+  EXPECT_EQ(posixtime_zzparse(), 1);
+}
+
 // Before anything has set up its record, the exported parser reads an empty
 // text, which it rejects. A fresh process: the test above moves the position.
 TEST(Posixtime, ExportedParserStartsAtAnEmptyText) {

@@ -2,6 +2,7 @@
 // every attribute of a path into one FEA2LIST block, SetEAs writes such a
 // block, CopyEAs does both. Blocks pass through uninterpreted, and every
 // failure is silent.
+#include <errno.h>
 #include <string.h>
 
 #include "platform/host/host_calls.h"
@@ -74,7 +75,10 @@ extern "C" TESSEL_API void GetEAs(const char* path, void** block, uint32_t* leng
     return;
   uint32_t used = os2_get32(attributes, OS2_EA_LIST_LENGTH);
   if (used > kListCapacity) return;  // more than the system was offered
+  // Silent also in errno: a failed allocation leaves the caller's value.
+  int saved = errno;
   void* copy = host().malloc(used);
+  errno = saved;
   if (copy == nullptr) return;
   memcpy(copy, attributes, used);
   *block = copy;

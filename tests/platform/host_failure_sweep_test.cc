@@ -741,6 +741,7 @@ const Sweep kSweeps[] = {
        void* block = kUntouched;
        uint32_t length = 99;
        run.call([&] { GetEAs(run.path("f").c_str(), &block, &length); });
+       EXPECT_EQ(errno, 0);  // the old platform's routines set none
        if (run.clean()) {
          EXPECT_GT(length, 0u);
          EXPECT_NE(block, kUntouched);
@@ -754,6 +755,7 @@ const Sweep kSweeps[] = {
      [](Run& run) {
        if (!colour_to_copy(run)) GTEST_SKIP() << kNoUserXattrs;
        run.call([&] { CopyEAs(run.path("from").c_str(), run.path("to").c_str()); });
+       EXPECT_EQ(errno, 0);  // the old platform's routines set none
        EXPECT_EQ(attributes_of(run.path("to")),
                  run.clean() ? std::vector<std::string>{"user.colour"}
                              : std::vector<std::string>{});
@@ -799,6 +801,7 @@ const Sweep kSweeps[] = {
        write_file(run.path("f"));
        ASSERT_EQ(chmod(run.path("f").c_str(), 0444), 0);
        uint32_t mode = run.call([&] { return getfmode(run.path("f").c_str()); });
+       EXPECT_EQ(errno, 0);  // the old platform's routines set none
        if (run.clean()) {
          EXPECT_EQ(mode & 0x11, 0x01u);  // read-only, not a directory
        } else {
@@ -809,6 +812,7 @@ const Sweep kSweeps[] = {
      [](Run& run) {
        write_file(run.path("f"));
        int status = run.call([&] { return setfmode(run.path("f").c_str(), 0x01); });
+       EXPECT_EQ(errno, 0);  // the old platform's routines set none
        if (run.clean()) {
          EXPECT_EQ(status, 0);
          EXPECT_EQ(tessel_test::mode_of(run.path("f")) & 0222, 0u);
@@ -824,6 +828,7 @@ const Sweep kSweeps[] = {
        GetEAs(run.path("from").c_str(), &block, &length);
        ASSERT_GT(length, 0u);
        run.call([&] { SetEAs(run.path("to").c_str(), block); });
+       EXPECT_EQ(errno, 0);  // the old platform's routines set none
        run.free(block);
        // Either written or not at all.
        std::vector<std::string> after = attributes_of(run.path("to"));
@@ -869,6 +874,7 @@ const Sweep kSweeps[] = {
        EnvVar d("TESSEL_DRIVE_D", run.path());
        volume_usage usage = {7, 7, 7, 7, 7};
        int status = run.call([&] { return get_fs_usage("D:", nullptr, &usage); });
+       EXPECT_EQ(errno, 0);  // the old platform's routines set none
        if (run.clean()) {
          EXPECT_EQ(status, 0);
          EXPECT_GT(usage.total_blocks, 0u);
@@ -889,6 +895,7 @@ const Sweep kSweeps[] = {
        EnvVar disk("TESSEL_DISK_1", image);
        uint32_t heads = 0, cylinders = 0, sectors = 0;
        int handle = run.call([&] { return DskOpen("$1:", 0, 1, &heads, &cylinders, &sectors); });
+       EXPECT_EQ(errno, 0);  // the old platform's routines set none
        if (run.clean() ||
            (handle >= 0 && (run.failing(HostCall::open) || run.failing(HostCall::pread)))) {
          ASSERT_GE(handle, 0);
@@ -910,6 +917,7 @@ const Sweep kSweeps[] = {
          std::string in(3 * 512, 'x');
          // Head 0 of cylinder 0, sectors 5-7: indexes 4-6.
          int rc = run.call([&] { return DskRead(handle, 0, 0, 5, 3, in.data()); });
+         EXPECT_EQ(errno, 0);  // the old platform's routines set none
          if (run.clean()) {
            EXPECT_EQ(rc, 0);
            EXPECT_EQ(in[0], 4);
@@ -925,6 +933,7 @@ const Sweep kSweeps[] = {
          const std::string before = sectors_of(image, 4, 3);
          const std::string out(3 * 512, 'w');
          int rc = run.call([&] { return DskWrite(handle, 0, 0, 5, 3, out.data()); });
+         EXPECT_EQ(errno, 0);  // the old platform's routines set none
          size_t written = written_sectors(sectors_of(image, 4, 3), out, before);
          if (run.clean()) {
            EXPECT_EQ(rc, 0);
@@ -944,6 +953,7 @@ const Sweep kSweeps[] = {
        int handle = DskOpen("$1:", 0, 1, &h, &c, &n);
        ASSERT_GE(handle, 0);
        int rc = run.call([&] { return DskClose(handle); });
+       EXPECT_EQ(errno, 0);  // the old platform's routines set none
        if (run.clean()) {
          EXPECT_EQ(rc, 0);
        }
@@ -956,6 +966,7 @@ const Sweep kSweeps[] = {
        std::string image = disk_image(run, kDiskette);
        EnvVar a("TESSEL_DRIVE_A", image);
        int fd = run.call([] { return dsk_open("A:", 0, 0); });
+       EXPECT_EQ(errno, 0);  // the old platform's routines set none
        // Without its boot sector a diskette's geometry comes from its size.
        if (run.clean() || (fd >= 0 && (run.failing(HostCall::open) ||
                                        run.failing(HostCall::pread)))) {
@@ -978,6 +989,7 @@ const Sweep kSweeps[] = {
          ASSERT_EQ(dsk_lseek(fd, 10 * 512, 0), 10 * 512);
          std::string in(20 * 512, 'x');
          int n = run.call([&] { return dsk_read(fd, in.data(), 20 * 512); });
+         EXPECT_EQ(errno, 0);  // the old platform's routines set none
          if (run.clean()) {
            EXPECT_EQ(n, 20 * 512);
          } else {

@@ -196,7 +196,10 @@ uint32_t query_eas_from_list(const char* path, void* info, uint32_t length) {
       memcpy(fea + out + OS2_FEA2_NAME + 1 + name_len, value.data(), value.size());
     last = out;
     any = true;
-    out = std::min<size_t>(round4(out + entry), capacity);
+    // The padding to the next boundary is zero, never what the area held.
+    size_t padded = std::min<size_t>(round4(out + entry), capacity);
+    memset(fea + out + entry, 0, padded - (out + entry));
+    out = padded;
     if (next == 0) break;
     in += next;
   }

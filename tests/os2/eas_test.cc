@@ -231,6 +231,41 @@ TEST(CopyEAs, CarriesEveryAttributeAndValueByteForByte) {
   EXPECT_EQ(eas.size(), 3u);
 }
 
+// The block handed out holds the attributes and nothing else: the bytes
+// that pad an entry to its 4-byte boundary are zero, not whatever the
+// working area held before. Expected layout built by hand (fea2_list).
+TEST(GetEAs, BlockOfAFileHoldsItsAttributesAndZeroPadding) {
+  ScratchDir dir;
+  REQUIRE_USER_XATTRS(dir);
+  std::string path = dir.path("f");
+  std::ofstream(path) << "";
+  // Names and values of lengths that leave 1, 2 and 3 bytes of padding.
+  ASSERT_EQ(setxattr(path.c_str(), "user.ab", "xy", 2, 0), 0);
+  ASSERT_EQ(setxattr(path.c_str(), "user.abc", "12345", 5, 0), 0);
+  ASSERT_EQ(setxattr(path.c_str(), "user.LONGNAME", "v", 1, 0), 0);
+  char names[256];
+  ssize_t size = listxattr(path.c_str(), names, sizeof names);
+  ASSERT_GT(size, 0);
+  std::vector<Ea> want;  // in the order the file system lists them
+  for (ssize_t at = 0; at < size; at += strlen(names + at) + 1) {
+    std::string name = names + at;
+    if (name.rfind("user.", 0) != 0) continue;
+    char value[16];
+    ssize_t n = getxattr(path.c_str(), name.c_str(), value, sizeof value);
+    ASSERT_GE(n, 0);
+    want.push_back({name.substr(5), std::string(value, static_cast<size_t>(n))});
+  }
+  std::vector<unsigned char> expected = fea2_list(want);
+  void* block = nullptr;
+  uint32_t length = 0;
+  GetEAs(path.c_str(), &block, &length);
+  ASSERT_EQ(length, expected.size());
+  EXPECT_EQ(std::vector<unsigned char>(static_cast<unsigned char*>(block),
+                                       static_cast<unsigned char*>(block) + length),
+            expected);
+  free(block);
+}
+
 TEST(CopyEAs, SourceWithoutAttributesWritesNothing) {
   ScratchDir dir;
   REQUIRE_USER_XATTRS(dir);

@@ -124,14 +124,12 @@ void put_number(Output& o, int64_t value, int width, char pad, char flag) {
     *--p = static_cast<char>('0' + magnitude % 10);
     magnitude /= 10;
   } while (magnitude != 0);
-  int digits = static_cast<int>(end - p);
-  if (value < 0) --width;
+  int fill = width - static_cast<int>(end - p) - (value < 0 ? 1 : 0);
   // Zeros go between the sign and the digits, spaces before the sign.
-  if (pad == '0')
-    while (digits < width && p > text + 1) *--p = '0', ++digits;
-  if (value < 0) *--p = '-';
   if (pad != '0')
-    while (digits < width && p > text) *--p = ' ', ++digits;
+    for (; fill > 0 && !o.full; --fill) o.put(' ');
+  if (value < 0) o.put('-');
+  for (; fill > 0 && !o.full; --fill) o.put('0');
   o.put(p, static_cast<size_t>(end - p));
 }
 
@@ -144,7 +142,7 @@ const char* name(nl_item first, int index, int count) {
 // One directive expanded by strftime. Its expansions are short; one that
 // does not fit the scratch buffer is taken for empty, like strftime's own 0.
 void put_by_strftime(Output& o, const char* directive, size_t n, const struct tm& tm) {
-  char spec[8] = "%";
+  char spec[16] = "%";
   if (n + 2 > sizeof spec) return;
   memcpy(spec + 1, directive, n);
   spec[n + 1] = '\0';
@@ -156,9 +154,26 @@ void put_by_strftime(Output& o, const char* directive, size_t n, const struct tm
   o.put(scratch, got);
 }
 
+// Wider fields than any output buffer holds are all the same: too wide.
+constexpr int kWidestField = 1 << 20;
+
 int hour12(const struct tm& tm) {
   int h = tm.tm_hour % 12;
   return h == 0 ? 12 : h;
+}
+
+// %s with the flags and width between START and END: '-' drops the
+// padding, '_' makes it spaces, zeros otherwise.
+void put_seconds_with_width(Output& o, const char* start, const char* end, const struct tm& tm) {
+  char flag = 0;
+  int width = 0;
+  for (const char* f = start; f < end; ++f) {
+    if (*f >= '0' && *f <= '9' && (*f != '0' || width > 0))
+      width = width < kWidestField ? width * 10 + (*f - '0') : kWidestField;
+    else if (*f == '-' || *f == '_')
+      flag = *f;
+  }
+  put_number(o, epoch_seconds(tm), width, '0', flag);
 }
 
 void expand(Output& o, const char* format, const struct tm& tm) {
@@ -174,6 +189,27 @@ void expand(Output& o, const char* format, const struct tm& tm) {
       continue;
     }
     const char* start = p + 1;  // the directive, flag included
+    // A width, or a flag other than one '-' or '_', is strftime's to read:
+    // the whole directive goes to it ("%5d", "%^a", "%_3j").
+    const char* q = start;
+    while (*q == '-' || *q == '_' || *q == '0' || *q == '^' || *q == '#') ++q;
+    bool own_flags = q == start || (q == start + 1 && (*start == '-' || *start == '_'));
+    if (!own_flags || (*q >= '0' && *q <= '9')) {
+      while (*q >= '0' && *q <= '9') ++q;
+      if (*q == 'E' || *q == 'O') ++q;
+      if (*q == '\0') {  // unfinished at the end: it stands for itself
+        o.put(start - 1);
+        return;
+      }
+      if (*q == 's') {  // strftime's %s would read the record as local time
+        put_seconds_with_width(o, start, q, tm);
+        p = q;
+        continue;
+      }
+      put_by_strftime(o, start, static_cast<size_t>(q - start + 1), tm);
+      p = q;
+      continue;
+    }
     char flag = 0;
     if (p[1] == '-' || p[1] == '_') flag = *++p;
     char c = *++p;

@@ -104,6 +104,12 @@ constexpr DirectiveCase kModifiers[] = {
     {"%-U", "10"},  {"%-W", "9"},   {"%_W", " 9"},    {"%-y", "21"},  {"%-Y", "2021"},
     {"%-s", "1615089906"},
     {"%-a", "Sun"},  // not numeric: the modifier changes nothing
+    // A width or another flag: the C library's strftime reads the whole
+    // directive (its documented extensions: the numeric pad is the
+    // directive's own, '^' makes capitals).
+    {"%5d", "00007"},  {"%_5d", "    7"},  {"%10B", "     March"},  {"%^a", "SUN"},
+    {"%3", "%3"},      {"%^", "%^"},      // unfinished at the end: as written
+    {"%12s", "001615089906"},  {"%_12s", "  1615089906"},  {"%-12s", "1615089906"},
 };
 
 TEST(FormatTime, HyphenDropsAndUnderscoreSpacesThePadding) {
@@ -126,6 +132,8 @@ TEST(FormatTime, SecondsSinceTheEpochForLocalAndUtcRecords) {
       std::string want = std::to_string(static_cast<long long>(t));
       EXPECT_EQ(format("%s", local), want) << zone;
       EXPECT_EQ(format("%s", utc), want) << zone;
+      std::string wide = std::string(12 - want.size(), ' ') + want;  // with a width too
+      EXPECT_EQ(format("%_12s", utc), wide) << zone;
     }
   }
 }

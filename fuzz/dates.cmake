@@ -6,3 +6,6 @@ foreach(target fuzz_get_date fuzz_posixtime fuzz_date_fast_path)
 endforeach()
 # The zone table against localtime_r, for TZ texts and zone files.
 tessel_fuzz_target(fuzz_zone_table ${CMAKE_CURRENT_SOURCE_DIR}/fuzz_zone_table.cc)
+# The date program's time formatter on arbitrary formats, records and sizes.
+tessel_fuzz_target(fuzz_format_time ${CMAKE_CURRENT_SOURCE_DIR}/fuzz_format_time.cc
+                                    ${PROJECT_SOURCE_DIR}/quillet/format_time.cc)

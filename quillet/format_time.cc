@@ -7,6 +7,7 @@
 
 #include <errno.h>
 #include <langinfo.h>
+#include <stdlib.h>
 #include <string.h>
 #include <time.h>
 
@@ -139,19 +140,36 @@ const char* name(nl_item first, int index, int count) {
   return nl_langinfo(static_cast<nl_item>(first + index));
 }
 
-// One directive expanded by strftime. Its expansions are short; one that
-// does not fit the scratch buffer is taken for empty, like strftime's own 0.
+// One directive expanded by strftime, straight into the output block, so
+// that a field is never cut to the size of a buffer of ours. strftime's 0
+// means "empty" or "does not fit"; the field behind a marker character in a
+// two-byte buffer tells the two apart, as only an empty field fits there.
 void put_by_strftime(Output& o, const char* directive, size_t n, const struct tm& tm) {
-  char spec[16] = "%";
-  if (n + 2 > sizeof spec) return;
-  memcpy(spec + 1, directive, n);
-  spec[n + 1] = '\0';
-  char scratch[512];
+  if (o.full) return;
+  // Flags and widths may be spelt at any length ("%0000000000000005d").
+  char short_spec[32];
+  char* spec = short_spec;
+  if (n + 3 > sizeof short_spec) {
+    spec = static_cast<char*>(malloc(n + 3));
+    if (spec == nullptr) {
+      o.full = true;
+      return;
+    }
+  }
+  spec[0] = 'x';
+  spec[1] = '%';
+  memcpy(spec + 2, directive, n);
+  spec[n + 2] = '\0';
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
-  size_t got = strftime(scratch, sizeof scratch, spec, &tm);
+  size_t got = strftime(o.out + o.len, o.size - o.len, spec + 1, &tm);
+  if (got == 0) {
+    char probe[2];
+    if (strftime(probe, sizeof probe, spec, &tm) != 1) o.full = true;
+  }
 #pragma GCC diagnostic pop
-  o.put(scratch, got);
+  o.len += got;
+  if (spec != short_spec) free(spec);
 }
 
 // Wider fields than any output buffer holds are all the same: too wide.

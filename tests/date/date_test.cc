@@ -301,6 +301,15 @@ TEST(DateShow, ExpansionsBeyondTwoHundredBytesPrintWhole) {
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out.size(), want.size() + 1);
   EXPECT_TRUE(r.out == want + "\n");  // not printed: a megabyte of text
+
+  // Fields wider than the first buffer, written by hand: the day padded
+  // with zeros, the minute (0) with spaces.
+  r = run_date({"-u", "-d", "2021-06-02", "+[%512d]"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "[" + std::string(510, '0') + "02]\n");
+  r = run_date({"-u", "-d", "2021-06-02", "+%_3000M|%Y"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, std::string(2999, ' ') + "0|2021\n");
 }
 
 TEST(DateShow, TheCurrentTimeWithoutArguments) {

@@ -2,6 +2,7 @@
 // padding modifiers, %s for local and UTC records, and the size contract.
 #include <errno.h>
 #include <stdlib.h>
+#include <string.h>
 #include <time.h>
 
 #include <gtest/gtest.h>
@@ -244,6 +245,41 @@ TEST(FormatTime, LongExpansionsAreWrittenWhole) {
   errno = 0;
   EXPECT_EQ(quillet_format_time(out.data(), want.size(), fmt.c_str(), &tm), 0u);
   EXPECT_EQ(errno, ERANGE);
+}
+
+// Fields wider than any scratch space the formatter might keep: each comes
+// out whole, as the C library's strftime writes it into a buffer large
+// enough, and a block one byte short of it is too small.
+TEST(FormatTime, WideFieldsComeOutWhole) {
+  struct tm tm = sunday_in_march();
+  const char* formats[] = {
+      "[%512d]", "%600a", "%-600d", "%^600B", "%1000Y", "%_3000M", "%4000c",
+      "%0000000000000000000000700d",  // a width spelt with many digits
+      "%^#_-_-_-_-_-_-_-_-_-_-_-_-_-_-_600A",  // and many flags
+      "%600Ey|%600Od|%600z",
+  };
+  for (const char* fmt : formats) {
+    SCOPED_TRACE(fmt);
+    std::string want(1 << 16, '\0');
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+    want.resize(strftime(want.data(), want.size(), fmt, &tm));
+#pragma GCC diagnostic pop
+    ASSERT_GT(want.size(), 500u);
+    std::string out(want.size() + 1, '\0');
+    EXPECT_EQ(quillet_format_time(out.data(), out.size(), fmt, &tm), want.size());
+    EXPECT_EQ(out.c_str(), want);
+    errno = 0;
+    EXPECT_EQ(quillet_format_time(out.data(), want.size(), fmt, &tm), 0u);
+    EXPECT_EQ(errno, ERANGE);
+  }
+  // Wider than the block, however it is spelt: too small, never empty.
+  char out[4096];
+  for (const char* fmt : {"%5000d", "%99999999999999999999d", "%2147483647a"}) {
+    errno = 0;
+    EXPECT_EQ(quillet_format_time(out, sizeof out, fmt, &tm), 0u) << fmt;
+    EXPECT_EQ(errno, ERANGE) << fmt;
+  }
 }
 
 }  // namespace

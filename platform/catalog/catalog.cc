@@ -3,6 +3,7 @@
 #include "platform/catalog/catalog.h"
 
 #include <libintl.h>
+#include <limits.h>
 #include <locale.h>
 #include <string.h>
 
@@ -19,7 +20,10 @@ const char* plat_catalog_select(const char* domain) { return textdomain(domain);
 const char* plat_catalog_lookup(const char* domain, const char* message, int category) {
   // The C library would answer category -1 with the message untranslated;
   // here it means what callers intend by it: the messages category.
-  const char* found = dcgettext(domain, message, category == -1 ? LC_MESSAGES : category);
+  if (category == -1) category = LC_MESSAGES;
+  // A catalogue is outside data, and the C library's reader trusts it.
+  if (!plat_catalog_files_sound(domain, category)) return message;
+  const char* found = dcgettext(domain, message, category);
   // A catalogue is data from outside: a translation that asks for other
   // arguments than the message would make the caller's printf read what
   // was never passed (or write through %n).
@@ -32,11 +36,21 @@ namespace {
 struct Conversion {
   char type;     // 'd' signed, 'u' unsigned, 'f' floating, 'c', 's', 'p', 'n', 'm' (none)
   char size[3];  // the length modifier, synonyms spelled one way ("q" as "ll")
+  int width;     // -1 when there is none
+  int precision;  // -1 when there is none; "%.s" has 0
 };
 
 enum class Scan { end, conversion, unusable };
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// The digits at *P as a number that stops growing at INT_MAX; moves *P
+// past them.
+int read_number(const char** p) {
+  int n = 0;
+  for (; is_digit(**p); ++*p) n = n > (INT_MAX - 9) / 10 ? INT_MAX : n * 10 + (**p - '0');
+  return n;
+}
 
 // Reads the next conversion of *FORMAT into *OUT and moves *FORMAT past it;
 // "%%" is passed over as text.
@@ -55,14 +69,15 @@ Scan next_conversion(const char** format, Conversion* out) {
   p = digits;
   while (*p != '\0' && strchr("-+ #0'I", *p) != nullptr) ++p;
   if (*p == '*') return Scan::unusable;
-  while (is_digit(*p)) ++p;
+  Conversion c{};
+  c.width = is_digit(*p) ? read_number(&p) : -1;
+  c.precision = -1;
   if (*p == '.') {
     ++p;
     if (*p == '*') return Scan::unusable;
-    while (is_digit(*p)) ++p;
+    c.precision = read_number(&p);
   }
 
-  Conversion c{};
   switch (*p) {
     case 'h': c.size[0] = 'h'; if (p[1] == 'h') c.size[1] = *++p; ++p; break;
     case 'l': c.size[0] = 'l'; if (p[1] == 'l') c.size[1] = *++p; ++p; break;
@@ -101,6 +116,9 @@ bool plat_catalog_conversions_match(const char* original, const char* translatio
     if (in_original != in_translation || in_original == Scan::unusable) return false;
     if (in_original == Scan::end) return true;
     if (a.type != b.type || strcmp(a.size, b.size) != 0) return false;
+    // A wider field or another precision would print more than the message
+    // does (a width of 2147483647) or hide its argument ("%.0s").
+    if (b.width > a.width || b.precision != a.precision) return false;
   }
 }
 

@@ -295,8 +295,8 @@ TEST(Burrow, TranslationsWithOtherConversionsAreNotUsed) {
                    {"created directory `%s'", "angelegt%n"},
                    {"cannot make directory `%s'", "%d %ls"},
                    {"Try `%s --help' for more information.\n", "%1$s --help\n"},
-                   // Usable: only the width differs. The help body is a format too.
-                   {"Usage: %s [OPTION] DIRECTORY...\n", "Aufruf: %-3s [OPTION]\n"},
+                   // Usable: only a flag differs. The help body is a format too.
+                   {"Usage: %s [OPTION] DIRECTORY...\n", "Aufruf: %-s [OPTION]\n"},
                    {kHelpBody, "Zu 100%% hilfreich.\n"}});
   // A help body with a conversion is no help body.
   write_catalogue(locale.path(), "yy", "corvale", {{kHelpBody, "Hilfe für %s\n"}});

@@ -69,9 +69,12 @@ constexpr ConversionCase kConversionCases[] = {
     {"invalid mode `%s'", "ungültiger Modus „%s“", true},
     {"", "", true},
     {"plain", "schlicht", true},
-    // Flags, width and precision may differ; "%%" is text.
-    {"%s", "%-20.5s", true},
-    {"%d: %s", "%+05d: %#s", true},
+    // Flags may differ, and a width may narrow; "%%" is text.
+    {"%20.5s", "%-20.5s", true},
+    {"%5d: %s", "%+05d: %#s", true},
+    {"%10s", "%-3s", true},
+    {"%10s", "%s", true},
+    {"%.0f", "%.f", true},  // one precision spelt two ways
     {"%s", "100%% %s", true},
     {"plain", "100%%", true},
     // Another spelling of the same argument type.
@@ -80,7 +83,7 @@ constexpr ConversionCase kConversionCases[] = {
     {"%lld", "%qd", true},
     {"%zu", "%Zu", true},
     {"%jd", "%ji", true},
-    {"%g", "%.2e", true},
+    {"%.2g", "%.2e", true},
     {"%Lf", "%LA", true},
     // Number, order and type.
     {"%f", "%d", false},
@@ -102,6 +105,18 @@ constexpr ConversionCase kConversionCases[] = {
     {"%ld", "%d", false},
     {"%ld", "%lld", false},
     {"%d", "%hd", false},
+    // Wider than the message, or another precision: the field could fill
+    // gigabytes, or hide the argument.
+    {"%s", "%2147483647s", false},
+    {"%s", "%99999999999999999999s", false},
+    {"%5d", "%6d", false},
+    {"%s", "%-20.5s", false},
+    {"%d: %s", "%+05d: %#s", false},
+    {"%s", "%.0s", false},
+    {"%s", "%.s", false},
+    {"%.3s", "%.2s", false},
+    {"%.3s", "%s", false},
+    {"%g", "%.2e", false},
     // '*' and positional arguments, even for the same arguments.
     {"%d", "%*d", false},
     {"%s", "%.*s", false},
@@ -133,7 +148,9 @@ TEST_F(Catalog, TranslationWithOtherConversionsGivesTheMessage) {
       {"cannot make directory `%s'", "%d %ls", false},
       {"Try `%s --help' for more information.\n", "%1$s --help\n", false},
       {"virtual memory exhausted", "Speicher zu 100% voll", false},
-      {"Usage: %s [OPTION] DIRECTORY...\n", "Aufruf: %-9s [OPTION]\n", true},
+      {"Usage: %s [OPTION] DIRECTORY...\n", "Aufruf: %-s [OPTION]\n", true},
+      {"name `%s'", "Name %2147483647s", false},
+      {"name `%s'.", "Name %.0s.", false},
       {"Create the DIRECTORY(ies).\n", "Zu 100%% sicher.\n", true},
   };
   std::map<std::string, std::string> catalogue;

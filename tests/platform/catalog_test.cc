@@ -2,17 +2,28 @@
 #include <locale.h>
 #include <stdlib.h>
 
+#include <fstream>
+#include <functional>
+#include <iterator>
 #include <map>
 #include <string>
 
 #include "platform/catalog/catalog.h"
 #include "tests/support/catalogue_file.h"
 #include "tests/support/env_var.h"
+#include "tests/support/run_program.h"
 #include "tests/support/scratch_dir.h"
 
+using tessel_test::catalogue_image;
 using tessel_test::EnvVar;
+using tessel_test::RunOptions;
+using tessel_test::run_program;
 using tessel_test::ScratchDir;
+using tessel_test::set_word_at;
+using tessel_test::sysdep_catalogue_image;
+using tessel_test::word_at;
 using tessel_test::write_catalogue;
+using tessel_test::write_catalogue_file;
 
 namespace {
 
@@ -166,6 +177,226 @@ TEST_F(Catalog, TranslationWithOtherConversionsGivesTheMessage) {
     MessageCache cache{};
     EXPECT_EQ(plat_catalog_translate(&cache, e.message.c_str()), want);
   }
+}
+
+bool image_sound(const std::string& bytes) {
+  return plat_catalog_image_sound(reinterpret_cast<const unsigned char*>(bytes.data()),
+                                  bytes.size());
+}
+
+const std::map<std::string, std::string> kSmall = {
+    {"cannot make directory `%s'", "kann Verzeichnis „%s“ nicht anlegen"},
+    {"invalid mode `%s'", "ungültiger Modus „%s“"},
+};
+
+// Header word N's place in the file.
+constexpr size_t at(int n) { return static_cast<size_t>(n) * 4; }
+
+// Damage done to a sound catalogue: kSmall (three entries with the header,
+// no hash table; the header's translation is the last text), the same with
+// a hash table of 7 slots, or the minor revision 1 file.
+struct Damage {
+  const char* what;
+  enum Base { plain, hashed, sysdep } base;
+  void (*change)(std::string&);
+  bool python_reads;  // Python's reader reads what is damaged
+};
+
+void set(std::string& b, size_t offset, uint32_t w) { set_word_at(b, offset, w); }
+uint32_t get(const std::string& b, size_t offset) { return word_at(b, offset); }
+
+const Damage kDamages[] = {
+    {"magic", Damage::plain, [](std::string& b) { set(b, 0, 0x950412df); }, true},
+    {"major revision 2", Damage::plain, [](std::string& b) { set(b, at(1), 2u << 16); }, true},
+    {"shorter than the header", Damage::plain, [](std::string& b) { b.resize(20); }, true},
+    {"message table past the end", Damage::plain,
+     [](std::string& b) { set(b, at(3), static_cast<uint32_t>(b.size()) - 4); }, true},
+    {"translation table far past the end", Damage::plain,
+     [](std::string& b) { set(b, at(4), 0xfffffff0); }, true},
+    {"huge string count", Damage::plain, [](std::string& b) { set(b, at(2), 0x7fffffff); }, true},
+    {"a message past the end", Damage::plain,
+     [](std::string& b) { set(b, get(b, at(3)) + 4, static_cast<uint32_t>(b.size()) + 100); },
+     true},
+    {"a translation running past the end", Damage::plain,
+     [](std::string& b) { set(b, get(b, at(4)), 0x7fffffff); }, true},
+    {"the last text without its NUL", Damage::plain, [](std::string& b) { b.pop_back(); }, true},
+    // The hash table: Python's reader never reads it. Expected by hand.
+    {"huge hash size", Damage::hashed, [](std::string& b) { set(b, at(5), 0xffffffff); }, false},
+    {"hash table past the end", Damage::hashed,
+     [](std::string& b) { set(b, at(6), static_cast<uint32_t>(b.size()) - 8); }, false},
+    {"hash entry past the string count", Damage::hashed,
+     [](std::string& b) { set(b, get(b, at(6)) + 4 * 4, 4); }, false},
+    {"every slot full: a probe never ends", Damage::hashed,
+     [](std::string& b) {
+       for (int i = 0; i < 7; ++i) set(b, get(b, at(6)) + 4 * i, 1);
+     },
+     false},
+    // Four slots: a step of 2 from slot 1 visits 1 and 3 only.
+    {"no empty slot among the odd ones", Damage::hashed,
+     [](std::string& b) {
+       set(b, at(5), 4);
+       uint32_t hash = get(b, at(6));
+       set(b, hash, 0), set(b, hash + 4, 1), set(b, hash + 8, 0), set(b, hash + 12, 2);
+     },
+     false},
+    // Minor revision 1: Python reads none of its own tables.
+    {"revision 0.1 without a hash table", Damage::sysdep,
+     [](std::string& b) { set(b, at(5), 0); }, false},
+    {"revision 0.1 header cut short", Damage::plain, [](std::string& b) {
+       set(b, at(1), 1), set(b, at(5), 7), b.resize(40);
+     }, true},
+    {"segment table past the end", Damage::sysdep,
+     [](std::string& b) { set(b, at(8), static_cast<uint32_t>(b.size()) - 4); }, false},
+    {"huge segment count", Damage::sysdep, [](std::string& b) { set(b, at(7), 0xffffff); },
+     false},
+    {"segment name without its NUL", Damage::sysdep,
+     [](std::string& b) { set(b, 84, 6); }, false},
+    {"huge system-dependent string count", Damage::sysdep,
+     [](std::string& b) { set(b, at(9), 0x40000000); }, false},
+    {"system-dependent string past the end", Damage::sysdep,
+     [](std::string& b) { set(b, 92, static_cast<uint32_t>(b.size())); }, false},
+    {"segment list without its end", Damage::sysdep,
+     [](std::string& b) { set(b, 120 + 16, 0); }, false},
+    {"reference to a segment that is not there", Damage::sysdep,
+     [](std::string& b) { set(b, 100 + 8, 1); }, false},
+    {"static text without its NUL", Damage::sysdep,
+     [](std::string& b) { set(b, 100 + 12, 6); }, false},
+    {"static text past the end", Damage::sysdep,
+     [](std::string& b) { set(b, 120, static_cast<uint32_t>(b.size()) - 4); }, false},
+    // Room for the loader's one system-dependent string, but then none left.
+    {"one empty slot for one system-dependent string", Damage::sysdep,
+     [](std::string& b) {
+       for (int i = 1; i < 4; ++i) set(b, 64 + 4 * i, 1);
+     },
+     false},
+};
+
+std::string base_image(Damage::Base base) {
+  switch (base) {
+    case Damage::plain: return catalogue_image(kSmall);
+    case Damage::hashed: return catalogue_image(kSmall, 7);
+    case Damage::sysdep: return sysdep_catalogue_image();
+  }
+  return {};
+}
+
+TEST(CatalogImage, SoundImagesPass) {
+  EXPECT_TRUE(image_sound(catalogue_image(kSmall)));
+  EXPECT_TRUE(image_sound(catalogue_image(kSmall, 7)));
+  EXPECT_TRUE(image_sound(catalogue_image({}, 3)));
+  EXPECT_TRUE(image_sound(sysdep_catalogue_image()));
+  // In the other byte order: every word swapped, the texts as they are.
+  std::string swapped = catalogue_image(kSmall, 7);
+  for (size_t i = 0; i < 7 + 2 * 6 + 7; ++i)  // header, two tables of 3, 7 slots
+    set_word_at(swapped, i * 4, __builtin_bswap32(word_at(swapped, i * 4)));
+  EXPECT_TRUE(image_sound(swapped));
+  // What the catalogue compiler made for the build, with its hash table.
+  std::ifstream in(std::string(kLocaleDir) + "/de/LC_MESSAGES/corvale.mo", std::ios::binary);
+  std::string compiled((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_GT(compiled.size(), 28u);
+  EXPECT_GT(word_at(compiled, at(5)), 2u);
+  EXPECT_TRUE(image_sound(compiled));
+}
+
+TEST(CatalogImage, DamagedImagesFail) {
+  for (const auto& d : kDamages) {
+    std::string bytes = base_image(d.base);
+    d.change(bytes);
+    EXPECT_FALSE(image_sound(bytes)) << d.what;
+  }
+  EXPECT_FALSE(image_sound(""));
+}
+
+// Python's gettext as an independent reader: it takes the sound images
+// and refuses every damaged one whose damage lies in what it reads.
+TEST(CatalogImage, PythonsReaderAgrees) {
+  ScratchDir dir;
+  RunOptions options;
+  options.env = {"PATH=/usr/local/bin:/usr/bin:/bin"};
+  auto python_takes = [&](const std::string& bytes) {
+    write_catalogue_file(dir.path(), "xx", "t", bytes);
+    auto r = run_program({"python3", "-c",
+                          "import gettext, sys\n"
+                          "gettext.GNUTranslations(open(sys.argv[1], 'rb'))\n",
+                          dir.path("xx/LC_MESSAGES/t.mo")},
+                         options);
+    if (r.status == 127) return -1;
+    return r.status == 0 ? 1 : 0;
+  };
+  int got = python_takes(catalogue_image(kSmall));
+  if (got == -1) GTEST_SKIP() << "no python3 here";
+  EXPECT_EQ(got, 1);
+  EXPECT_EQ(python_takes(catalogue_image(kSmall, 7)), 1);
+  EXPECT_EQ(python_takes(sysdep_catalogue_image()), 1);
+  for (const auto& d : kDamages) {
+    if (!d.python_reads) continue;
+    std::string bytes = base_image(d.base);
+    d.change(bytes);
+    EXPECT_EQ(python_takes(bytes), 0) << d.what;
+  }
+}
+
+// Each damaged catalogue, where the look-up would read it: the message
+// comes back, and the C library never reads the file (it would crash or
+// hang the test).
+TEST_F(Catalog, DamagedCataloguesGiveTheMessage) {
+  const char message[] = "cannot make directory `%s'";
+  for (const auto& d : kDamages) {
+    SCOPED_TRACE(d.what);
+    std::string bytes = base_image(d.base);
+    d.change(bytes);
+    ScratchDir dir;
+    write_catalogue_file(dir.path(), "xx", "corvale", bytes);
+    EnvVar language("LANGUAGE", "yy:xx");
+    ASSERT_NE(plat_catalog_bind("corvale", dir.path().c_str()), nullptr);
+    EXPECT_FALSE(plat_catalog_files_sound(nullptr, LC_MESSAGES));
+    EXPECT_EQ(plat_catalog_lookup(nullptr, message, -1), message);
+  }
+  // The sound one is used.
+  ScratchDir dir;
+  write_catalogue(dir.path(), "xx", "corvale", kSmall);
+  EnvVar language("LANGUAGE", "xx");
+  ASSERT_NE(plat_catalog_bind("corvale", dir.path().c_str()), nullptr);
+  EXPECT_STREQ(plat_catalog_lookup(nullptr, message, -1), kSmall.at(message).c_str());
+}
+
+// Every name the search may fall back on is checked: from a locale name
+// with territory, code set and modifier down to the bare language, and
+// what a locale alias stands for. "de.utf8" is "de.UTF-8" spelt the way
+// the search normalizes code sets.
+TEST_F(Catalog, EveryFallBackOfTheLanguageIsChecked) {
+  std::string bad = catalogue_image(kSmall);
+  bad.pop_back();
+  struct Case {
+    const char* language;
+    const char* folder;
+    bool sound;
+  };
+  const Case cases[] = {
+      {"de_AT.UTF-8@euro", "de", false},
+      {"de_AT.UTF-8@euro", "de.utf8", false},
+      {"de_AT.UTF-8@euro", "de_AT@euro", false},
+      {"de_AT.UTF-8@euro", "de_AT.UTF-8@euro", false},
+      {"xx:de_AT", "de", false},
+      {"de_AT", "de_AT.UTF-8", true},  // never a fall-back of a shorter name
+      {"de", "fr", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.language) + " with " + c.folder);
+    ScratchDir dir;
+    write_catalogue_file(dir.path(), c.folder, "corvale", bad);
+    EnvVar language("LANGUAGE", c.language);
+    ASSERT_NE(plat_catalog_bind("corvale", dir.path().c_str()), nullptr);
+    EXPECT_EQ(plat_catalog_files_sound(nullptr, LC_MESSAGES), c.sound);
+  }
+  // Under the C locale nothing is read, whatever LANGUAGE says.
+  ScratchDir dir;
+  write_catalogue_file(dir.path(), "de", "corvale", bad);
+  EnvVar language("LANGUAGE", "de");
+  ASSERT_NE(plat_catalog_bind("corvale", dir.path().c_str()), nullptr);
+  EXPECT_FALSE(plat_catalog_files_sound(nullptr, LC_MESSAGES));
+  setlocale(LC_ALL, "C");
+  EXPECT_TRUE(plat_catalog_files_sound(nullptr, LC_MESSAGES));
 }
 
 }  // namespace

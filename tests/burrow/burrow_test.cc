@@ -13,12 +13,17 @@
 #include <vector>
 
 #include "tests/support/catalogue_file.h"
+#include "tests/support/damaged_catalogues.h"
 #include "tests/support/files.h"
 #include "tests/support/program_sweep.h"
 #include "tests/support/run_program.h"
 #include "tests/support/scratch_dir.h"
 
 using tessel_test::as_nobody;
+using tessel_test::base_image;
+using tessel_test::catalogue_image;
+using tessel_test::kDamages;
+using tessel_test::kSmall;
 using tessel_test::mode_of;
 using tessel_test::preload_available;
 using tessel_test::ReachableCopy;
@@ -30,6 +35,7 @@ using tessel_test::SweepCommand;
 using tessel_test::SweepRun;
 using tessel_test::sweep_program;
 using tessel_test::write_catalogue;
+using tessel_test::write_catalogue_file;
 
 namespace {
 
@@ -315,6 +321,45 @@ TEST(Burrow, TranslationsWithOtherConversionsAreNotUsed) {
   };
   for (const auto& c : cases) check(c, xx);
   check({{}, 0, kHelp, kBanner, {}}, yy);
+}
+
+// A damaged catalogue leaves burrow in English: it reports the failure
+// for the second operand after making the first, where it used to die of
+// a bad read or loop forever looking the message up. A translation that
+// would print a wider field than its message is not used either.
+TEST(Burrow, DamagedCataloguesLeaveTheEnglishMessages) {
+  std::vector<std::pair<std::string, std::string>> catalogues;  // what, bytes
+  for (const auto& d : kDamages) {
+    std::string bytes = base_image(d.base);
+    d.change(bytes);
+    catalogues.emplace_back(d.what, bytes);
+  }
+  catalogues.emplace_back("a translation wider than its message",
+                          catalogue_image({{"cannot make directory `%s'", "%2147483647s"}}));
+  const std::string english = kProg + ": cannot make directory `missing/x': " + sys(ENOENT) + "\n";
+  auto run = [](const std::string& bytes, const ScratchDir& dir) {
+    ScratchDir locale;
+    write_catalogue_file(locale.path(), "xx", "corvale", bytes);
+    // A look-up that never ends is cut short rather than left to hang the suite.
+    return burrow(dir, {"r1", "missing/x"}, 022,
+                  {"PATH=/usr/bin:/bin", "LC_ALL=C.UTF-8", "LANGUAGE=xx",
+                   "LOCALEDIR=" + locale.path()},
+                  {"timeout", "-s", "KILL", "60"});
+  };
+  for (const auto& [what, bytes] : catalogues) {
+    SCOPED_TRACE(what);
+    ScratchDir dir;
+    RunResult got = run(bytes, dir);
+    EXPECT_EQ(got.status, 1);
+    EXPECT_EQ(got.out, "");
+    EXPECT_EQ(got.err, english);
+    EXPECT_EQ(mode_of(dir.path("r1")) & 07777, 0755u);
+  }
+  // The sound catalogue they were made from is used.
+  ScratchDir dir;
+  RunResult got = run(catalogue_image(kSmall), dir);
+  EXPECT_EQ(got.status, 1);
+  EXPECT_EQ(got.err, kProg + ": kann Verzeichnis „missing/x“ nicht anlegen: " + sys(ENOENT) + "\n");
 }
 
 TEST(Burrow, ParallelRunsOnTheSamePathsAllSucceed) {

@@ -12,13 +12,13 @@
 #include <stdlib.h>
 #include <string.h>
 #include <strings.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <memory>
 #include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/catalog/catalog.h"
@@ -215,26 +215,38 @@ void add_names(const std::string& name, std::vector<std::string>* names) {
       for (const auto& m : modifiers) names->push_back(language + t + c + m);
 }
 
-// What the system's locale aliases make of NAME (compared without regard
-// to case), added with their fall-backs.
+// The system's locale aliases (alias, locale name), read once, as the C
+// library reads them.
+const std::vector<std::pair<std::string, std::string>>& locale_aliases() {
+  static const auto* aliases = [] {
+    auto* list = new std::vector<std::pair<std::string, std::string>>;
+    FILE* f = fopen("/usr/share/locale/locale.alias", "re");
+    if (f == nullptr) return list;
+    char* line = nullptr;
+    size_t cap = 0;
+    while (getline(&line, &cap, f) >= 0) {
+      const char* space = " \t\r\n";
+      char* alias = line + strspn(line, space);
+      if (*alias == '#' || *alias == '\0') continue;
+      char* value = alias + strcspn(alias, space);
+      if (*value == '\0') continue;
+      *value++ = '\0';
+      value += strspn(value, space);
+      value[strcspn(value, space)] = '\0';
+      if (*value != '\0') list->emplace_back(alias, value);
+    }
+    free(line);
+    fclose(f);
+    return list;
+  }();
+  return *aliases;
+}
+
+// What the locale aliases make of NAME (compared without regard to case),
+// added with their fall-backs.
 void add_aliases(const std::string& name, std::vector<std::string>* names) {
-  FILE* f = fopen("/usr/share/locale/locale.alias", "re");
-  if (f == nullptr) return;
-  char* line = nullptr;
-  size_t cap = 0;
-  while (getline(&line, &cap, f) >= 0) {
-    const char* space = " \t\r\n";
-    char* alias = line + strspn(line, space);
-    if (*alias == '#' || *alias == '\0') continue;
-    char* value = alias + strcspn(alias, space);
-    if (*value == '\0') continue;
-    *value++ = '\0';
-    value += strspn(value, space);
-    value[strcspn(value, space)] = '\0';
-    if (*value != '\0' && strcasecmp(alias, name.c_str()) == 0) add_names(value, names);
-  }
-  free(line);
-  fclose(f);
+  for (const auto& [alias, value] : locale_aliases())
+    if (strcasecmp(alias.c_str(), name.c_str()) == 0) add_names(value, names);
 }
 
 // Whether the file at PATH, if there is one, is a sound catalogue. A file
@@ -247,12 +259,19 @@ bool file_sound(const std::string& path) {
   struct stat st;
   bool sound = false;
   if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+    // Read rather than mapped: catalogues are small, and a mapping costs
+    // more to make and undo than the copy.
     size_t size = static_cast<size_t>(st.st_size);
-    void* data = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
-    if (data != MAP_FAILED) {
-      sound = plat_catalog_image_sound(static_cast<const unsigned char*>(data), size);
-      munmap(data, size);
+    auto* data = static_cast<unsigned char*>(malloc(size));
+    size_t got = 0;
+    while (data != nullptr && got < size) {
+      ssize_t n = read(fd, data + got, size - got);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      got += static_cast<size_t>(n);
     }
+    sound = got == size && plat_catalog_image_sound(data, size);
+    free(data);
   }
   close(fd);
   return sound;

@@ -299,6 +299,17 @@ TEST_F(Catalog, EveryFallBackOfTheLanguageIsChecked) {
     ASSERT_NE(plat_catalog_bind("corvale", dir.path().c_str()), nullptr);
     EXPECT_EQ(plat_catalog_files_sound(nullptr, LC_MESSAGES), c.sound);
   }
+  // A locale alias of the system, matched without regard to case, for a
+  // name with a code set: "german" is "de_DE.ISO-8859-1" where it is set.
+  std::ifstream aliases("/usr/share/locale/locale.alias");
+  std::string text((std::istreambuf_iterator<char>(aliases)), std::istreambuf_iterator<char>());
+  if (text.find("\ngerman\t\tde_DE.ISO-8859-1\n") != std::string::npos) {
+    ScratchDir dir;
+    write_catalogue_file(dir.path(), "de.iso88591", "corvale", bad);
+    EnvVar language("LANGUAGE", "German");
+    ASSERT_NE(plat_catalog_bind("corvale", dir.path().c_str()), nullptr);
+    EXPECT_FALSE(plat_catalog_files_sound(nullptr, LC_MESSAGES));
+  }
   // Under the C locale nothing is read, whatever LANGUAGE says.
   ScratchDir dir;
   write_catalogue_file(dir.path(), "de", "corvale", bad);

@@ -21,7 +21,7 @@ const char* plat_catalog_lookup(const char* domain, const char* message, int cat
   // The C library would answer category -1 with the message untranslated;
   // here it means what callers intend by it: the messages category.
   if (category == -1) category = LC_MESSAGES;
-  // A catalogue is outside data, and the C library's reader trusts it.
+  // The C library's reader trusts the files it reads: they are checked first.
   if (!plat_catalog_files_sound(domain, category)) return message;
   const char* found = dcgettext(domain, message, category);
   // A catalogue is data from outside: a translation that asks for other
@@ -48,7 +48,10 @@ bool is_digit(char c) { return c >= '0' && c <= '9'; }
 // past them.
 int read_number(const char** p) {
   int n = 0;
-  for (; is_digit(**p); ++*p) n = n > (INT_MAX - 9) / 10 ? INT_MAX : n * 10 + (**p - '0');
+  for (; is_digit(**p); ++*p) {
+    int digit = **p - '0';
+    n = n > (INT_MAX - digit) / 10 ? INT_MAX : n * 10 + digit;
+  }
   return n;
 }
 

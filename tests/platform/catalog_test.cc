@@ -125,6 +125,7 @@ constexpr ConversionCase kConversionCases[] = {
     // Wider than the message, or another precision: the field could fill
     // gigabytes, or hide the argument.
     {"%s", "%2147483647s", false},
+    {"%2147483646s", "%2147483647s", false},
     {"%s", "%99999999999999999999s", false},
     {"%5d", "%6d", false},
     {"%s", "%-20.5s", false},

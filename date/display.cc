@@ -13,8 +13,6 @@
 #include "quillet/quillet.h"
 #include "tessel.h"
 
-int stdout_errno = 0;
-
 namespace {
 
 // The output buffer's first size; it doubles until the expansion fits.
@@ -28,12 +26,6 @@ constexpr size_t kMaxLine = 64 * 1024;
 // Standard output's buffer when it is not a terminal: a file of dates
 // leaves in blocks of this size rather than of the stream's default.
 constexpr size_t kOutputBufferSize = 64 * 1024;
-
-// Keeps the error number of the first write to stdout that failed, which
-// later calls would overwrite before stdout is closed.
-void note_stdout_failure() {
-  if (stdout_errno == 0) stdout_errno = errno != 0 ? errno : EIO;
-}
 
 // Hands out a descriptor's contents as pieces that end at a newline (kept)
 // or at the end of what one read brought in.
@@ -87,12 +79,13 @@ class LineReader {
 // line streams past. Like any diagnostic's text it stops at a NUL.
 class OverlongLine {
  public:
+  explicit OverlongLine(const char* program_name) : program_name_(program_name) {}
   bool active() const { return active_; }
   void start(const char* head, size_t n) {
     active_ = true;
     stopped_ = false;
     fflush(stdout);
-    fprintf(stderr, "%s: invalid date `", program_name);
+    fprintf(stderr, "%s: invalid date `", program_name_);
     add(head, n);
   }
   void add(const char* text, size_t n) {
@@ -108,56 +101,60 @@ class OverlongLine {
   }
 
  private:
+  const char* program_name_;
   bool active_ = false;
   bool stopped_ = false;
 };
 
 // One line of a date file, NUL-terminated and with its newline.
-int convert_line(const char* line, const char* format) {
+int convert_line(DateRun& run, const char* line, const char* format) {
   int32_t when = get_date(line, nullptr);
   if (when == -1) {
     error(0, 0, "invalid date `%s'", line);
     return 1;
   }
-  show_date(format, when);
+  show_date(run, format, when);
   return 0;
 }
 
 // Writes one line; the program has one thread, so the stream's lock is
 // left alone.
-void put_line(const char* text, size_t n) {
-  if (fwrite_unlocked(text, 1, n, stdout) != n) note_stdout_failure();
+void put_line(DateRun& run, const char* text, size_t n) {
+  if (fwrite_unlocked(text, 1, n, stdout) != n && run.stdout_errno == 0)
+    run.stdout_errno = errno != 0 ? errno : EIO;
 }
 
-// WHEN in decimal on a line of its own: what "%s" expands to, since the
-// count does not depend on the zone the time would be shown in.
-void show_seconds(int32_t when) {
-  char text[16];
-  char* end = text + sizeof text;
-  char* p = end;
-  *--p = '\n';
-  uint32_t magnitude = when < 0 ? 0u - static_cast<uint32_t>(when) : static_cast<uint32_t>(when);
-  do {
-    *--p = static_cast<char>('0' + magnitude % 10);
-    magnitude /= 10;
-  } while (magnitude != 0);
-  if (when < 0) *--p = '-';
-  put_line(p, static_cast<size_t>(end - p));
+bool counts_seconds_only(const char* format) {
+  return format != nullptr && format[0] == '%' && format[1] == 's' && format[2] == '\0';
+}
+
+// A record that names WHEN as day 1 of 1970 plus whole days and seconds, in
+// UTC: enough for the formatter's count of seconds, which does not depend on
+// the zone, and far cheaper than converting to the zone. Filled in place:
+// a copy of the record costs as much as the rest of the line.
+void seconds_record(int32_t when, struct tm* tm) {
+  int32_t days = when / 86400, seconds = when % 86400;
+  if (seconds < 0) {
+    seconds += 86400;
+    --days;
+  }
+  *tm = {};
+  tm->tm_year = 70;
+  tm->tm_mday = 1 + days;
+  tm->tm_sec = seconds;
 }
 
 }  // namespace
 
-void show_date(const char* format, int32_t when) {
-  if (format != nullptr && format[0] == '%' && format[1] == 's' && format[2] == '\0') {
-    show_seconds(when);
-    return;
-  }
+void show_date(DateRun& run, const char* format, int32_t when) {
   time_t t = when;
   struct tm tm;
-  if (universal_time ? gmtime_r(&t, &tm) == nullptr : quillet_local_time(when, &tm) != 0)
+  if (counts_seconds_only(format))
+    seconds_record(when, &tm);
+  else if (run.universal_time ? gmtime_r(&t, &tm) == nullptr : quillet_local_time(when, &tm) != 0)
     memset(&tm, 0, sizeof tm);  // unreachable for 32-bit values
   if (format == nullptr)
-    format = universal_time ? "%a %b %e %H:%M:%S UTC %Y" : "%a %b %e %H:%M:%S %Z %Y";
+    format = run.universal_time ? "%a %b %e %H:%M:%S UTC %Y" : "%a %b %e %H:%M:%S %Z %Y";
 
   // The first 200 bytes are on the stack, which spares a line of a date
   // file the allocation; the larger sizes are on the heap.
@@ -183,11 +180,11 @@ void show_date(const char* format, int32_t when) {
   }
   // The newline takes the place of the expansion's NUL: one write a line.
   out[len] = '\n';
-  put_line(out, len + 1);
+  put_line(run, out, len + 1);
   if (grown != nullptr) free(grown);  // most lines fit the stack buffer
 }
 
-int convert_date_file(const char* name, const char* format) {
+int convert_date_file(DateRun& run, const char* name, const char* format) {
   bool from_stdin = strcmp(name, "-") == 0;
   int fd = from_stdin ? STDIN_FILENO : open(name, O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
@@ -204,7 +201,7 @@ int convert_date_file(const char* name, const char* format) {
   LineReader reader(fd);
   char* line = nullptr;
   size_t capacity = 0, len = 0;
-  OverlongLine overlong;
+  OverlongLine overlong(run.program_name);
   for (;;) {
     char* piece;
     size_t n;
@@ -215,7 +212,7 @@ int convert_date_file(const char* name, const char* format) {
       // where it lies, with a NUL in place of the next byte for a moment.
       char next = piece[n];
       piece[n] = '\0';
-      status |= convert_line(piece, format);
+      status |= convert_line(run, piece, format);
       piece[n] = next;
       continue;
     }
@@ -241,7 +238,7 @@ int convert_date_file(const char* name, const char* format) {
       status = 1;
     } else {
       line[len] = '\0';
-      status |= convert_line(line, format);
+      status |= convert_line(run, line, format);
     }
     len = 0;
     if (!more) break;

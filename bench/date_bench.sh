@@ -7,7 +7,9 @@
 #                      in the default layout;
 #   date -f FILE +%s   against INT_FLOOR, which prints one fixed integer with
 #                      printf.
-# Then the peak memory of `date -f` for LINES and ten times LINES lines.
+# Then, on a machine of two processors or more, `date -f` on two processors
+# against one (`taskset -c 0`), and the peak memory of `date -f` for LINES
+# and ten times LINES lines.
 # The inputs are made in a scratch directory and removed afterwards.
 # Usage: date_bench.sh DATE FLOOR INT_FLOOR [LINES] [RUNS]
 set -eu
@@ -25,15 +27,20 @@ sh "$here/date_corpus.sh" mixed "$lines" > "$scratch/mixed"
 
 echo "load before: $(uptime)"
 # The machine is shared, so the programs are compared by the processor time
-# they use (user and system), the best of RUNS runs, not by wall-clock time;
-# each program's runs alternate with its floor's, so that a change of load
-# falls on both.
+# they use (user and system) on one processor, the best of RUNS runs, not by
+# wall-clock time; each program's runs alternate with its floor's, so that a
+# change of load falls on both.
 python3 - "$date_program" "$floor" "$int_floor" "$scratch" "$lines" "$runs" <<'PY'
 import os, subprocess, sys
 date_program, floor, int_floor, scratch = sys.argv[1:5]
 lines, runs = int(sys.argv[5]), int(sys.argv[6])
 
+# On one processor, so that the figures are those of one thread.
+one_cpu = ["taskset", "-c", "0"] if subprocess.run(
+    ["taskset", "-c", "0", "true"], stderr=subprocess.DEVNULL).returncode == 0 else []
+
 def cpu_once(argv, stdin_path, env):
+    argv = one_cpu + argv
     with open(stdin_path, "rb") as stdin, open(os.devnull, "wb") as null:
         child = subprocess.Popen(argv, stdin=stdin, stdout=null, stderr=null, env=env)
         _, _, usage = os.wait4(child.pid, 0)
@@ -60,6 +67,35 @@ for tz in ("America/New_York", None):
                   f"   floor {f / lines * 1e9:6.0f} ns/line   ratio {d / f:5.2f}x", flush=True)
 PY
 echo "load after:  $(uptime)"
+
+# Lines per second on two processors against one (`taskset -c 0`), by
+# wall-clock time, the best of RUNS runs each, alternating; the conversion
+# spreads over the processors the process may use.
+if [ "$(nproc)" -ge 2 ] && taskset -c 0 true 2> /dev/null; then
+  echo "load before: $(uptime)"
+  python3 - "$date_program" "$scratch" "$lines" "$runs" <<'PY'
+import os, subprocess, sys, time
+date_program, scratch = sys.argv[1:3]
+lines, runs = int(sys.argv[3]), int(sys.argv[4])
+env = dict(os.environ, TZ="America/New_York")
+
+def wall_once(cpus, argv):
+    start = time.monotonic()
+    subprocess.run(["taskset", "-c", cpus] + argv, stdout=subprocess.DEVNULL,
+                   stderr=subprocess.DEVNULL, env=env)
+    return time.monotonic() - start
+
+for name in ("real", "mixed"):
+    argv = [date_program, "-f", os.path.join(scratch, name)]
+    one = two = float("inf")
+    for _ in range(runs):
+        one = min(one, wall_once("0", argv))
+        two = min(two, wall_once("0,1", argv))
+    print(f"{name:>5} TZ=America/New_York  date -f   1 CPU {lines / one / 1e6:5.2f} M lines/s"
+          f"   2 CPUs {lines / two / 1e6:5.2f} M lines/s   speed-up {one / two:4.2f}x", flush=True)
+PY
+  echo "load after:  $(uptime)"
+fi
 
 # Peak resident size as /usr/bin/time -v reports it, for LINES and ten
 # times as many lines of the real corpus.

@@ -11,26 +11,9 @@
 #include "quillet/quillet.h"
 #include "tessel.h"
 
-int universal_time = 0;
-const char* program_name = nullptr;
-
 namespace {
 
-int show_help = 0;
-int show_version = 0;
 const char* const version_text = "Xar brindle 1.12";
-
-const struct option long_options[] = {
-    {"date", required_argument, nullptr, 'd'},
-    {"file", required_argument, nullptr, 'f'},
-    {"help", no_argument, &show_help, 1},
-    {"set", required_argument, nullptr, 's'},
-    {"uct", no_argument, nullptr, 'u'},
-    {"utc", no_argument, nullptr, 'u'},
-    {"universal", no_argument, nullptr, 'u'},
-    {"version", no_argument, &show_version, 1},
-    {nullptr, 0, nullptr, 0},
-};
 
 // The option and format lists are printf formats: each "%%" prints as "%".
 #define OPTION_LIST                                                              \
@@ -90,16 +73,18 @@ const struct option long_options[] = {
 // number was kept when it happened). Closing the descriptor by hand catches
 // a late failure of the file system too, and leaves the stream usable for
 // the diagnostic's own flush.
-[[noreturn]] void close_stdout_and_exit(int status) {
+[[noreturn]] void close_stdout_and_exit(const DateRun& run, int status) {
   if (fflush(stdout) != 0) error(2, errno, "write error");
-  if (ferror(stdout)) error(2, stdout_errno != 0 ? stdout_errno : EIO, "write error");
+  if (ferror(stdout) || run.stdout_errno != 0)
+    error(2, run.stdout_errno != 0 ? run.stdout_errno : EIO, "write error");
   if (close(STDOUT_FILENO) != 0) error(2, errno, "write error");
   exit(status);
 }
 
 // With STATUS 0 the full help (its header on stderr, the rest on stdout),
 // else the hint; then end the process with STATUS.
-[[noreturn]] void usage(int status) {
+[[noreturn]] void usage(const DateRun& run, int status) {
+  const char* program_name = run.program_name;
   if (status != 0) {
     fprintf(stderr, "Try `%s --help' for more information.\n", program_name);
   } else {
@@ -108,14 +93,14 @@ const struct option long_options[] = {
            program_name, program_name);
     printf(OPTION_LIST);
     printf(FORMAT_LIST);
-    close_stdout_and_exit(0);
+    close_stdout_and_exit(run, 0);
   }
   exit(status);
 }
 
-[[noreturn]] void misuse(const char* message) {
+[[noreturn]] void misuse(const DateRun& run, const char* message) {
   error(0, 0, "%s", message);
-  usage(1);
+  usage(run, 1);
 }
 
 // The current time, or -1 when it lies outside the 32-bit range.
@@ -131,8 +116,20 @@ void date_main(int argc, char** argv) {
   const char* date_text = nullptr;
   const char* date_file = nullptr;
   bool print_flag = false, set_flag = false;
-
-  program_name = argv[0];
+  DateRun run;
+  run.program_name = argv[0];
+  int show_help = 0, show_version = 0;  // set by the scanner through the table
+  const struct option long_options[] = {
+      {"date", required_argument, nullptr, 'd'},
+      {"file", required_argument, nullptr, 'f'},
+      {"help", no_argument, &show_help, 1},
+      {"set", required_argument, nullptr, 's'},
+      {"uct", no_argument, nullptr, 'u'},
+      {"utc", no_argument, nullptr, 'u'},
+      {"universal", no_argument, nullptr, 'u'},
+      {"version", no_argument, &show_version, 1},
+      {nullptr, 0, nullptr, 0},
+  };
   // -? is one of the letters, so '?' alone does not tell it from a
   // rejection. The scanner names what it rejects in optopt (a letter, a
   // record's value, or 0), never '?', and leaves optopt alone otherwise.
@@ -149,29 +146,29 @@ void date_main(int argc, char** argv) {
         date_text = optarg;
         set_flag = true;
         break;
-      case 'u': universal_time = 1; break;
-      default: usage(c == '?' && optopt != '?' ? 1 : 0);
+      case 'u': run.universal_time = true; break;
+      default: usage(run, c == '?' && optopt != '?' ? 1 : 0);
     }
   }
   if (show_version) {
     printf("date - %s\n", version_text);
-    close_stdout_and_exit(0);
+    close_stdout_and_exit(run, 0);
   }
-  if (show_help) usage(0);
+  if (show_help) usage(run, 0);
 
   int n_operands = argc - optind;
   const char* operand = n_operands >= 1 ? argv[optind] : nullptr;
   bool operand_is_format = operand != nullptr && operand[0] == '+';
-  if (set_flag && print_flag) misuse("the options to print and set the time may not be used together");
-  if (n_operands > 1) misuse("too many non-option arguments");
+  if (set_flag && print_flag) misuse(run, "the options to print and set the time may not be used together");
+  if (n_operands > 1) misuse(run, "too many non-option arguments");
   if ((set_flag || print_flag || date_file) && n_operands == 1 && !operand_is_format)
-    misuse("when using the print, set time, or batch options, any\n"
+    misuse(run, "when using the print, set time, or batch options, any\n"
            "non-option argument must be a format string beginning with `+'");
   if (date_file && (set_flag || print_flag))
-    misuse("neither print nor set options may be used when reading dates from a file");
+    misuse(run, "neither print nor set options may be used when reading dates from a file");
 
   const char* format = operand_is_format ? operand + 1 : nullptr;
-  if (date_file) close_stdout_and_exit(convert_date_file(date_file, format));
+  if (date_file) close_stdout_and_exit(run, convert_date_file(run, date_file, format));
 
   int32_t when;
   const char* named;  // the text an "invalid date" diagnostic quotes
@@ -189,6 +186,6 @@ void date_main(int argc, char** argv) {
   if (when == -1) error(1, 0, "invalid date `%s'", named);
 
   if (set_flag && quillet_set_clock(&when) == -1) error(0, errno, "cannot set date");
-  show_date(format, when);
-  close_stdout_and_exit(0);
+  show_date(run, format, when);
+  close_stdout_and_exit(run, 0);
 }

@@ -83,7 +83,11 @@ int64_t days_from_civil(int64_t year, int64_t month, int64_t day) {
 }
 
 int64_t epoch_seconds(const struct tm& tm) {
-  int64_t days = days_from_civil(int64_t{tm.tm_year} + 1900, tm.tm_mon, tm.tm_mday);
+  // In January 1970 the day of the month counts the days, also past the
+  // month's end: a caller that has only a count of seconds writes it so.
+  int64_t days = tm.tm_year == 70 && tm.tm_mon == 0
+                     ? int64_t{tm.tm_mday} - 1
+                     : days_from_civil(int64_t{tm.tm_year} + 1900, tm.tm_mon, tm.tm_mday);
   return days * 86400 + int64_t{tm.tm_hour} * 3600 + int64_t{tm.tm_min} * 60 + tm.tm_sec -
          tm.tm_gmtoff;
 }
@@ -131,6 +135,33 @@ void put_number(Output& o, int64_t value, int width, char pad, char flag) {
     for (; fill > 0 && !o.full; --fill) o.put(' ');
   if (value < 0) o.put('-');
   for (; fill > 0 && !o.full; --fill) o.put('0');
+  o.put(p, static_cast<size_t>(end - p));
+}
+
+// VALUE in decimal without padding, two digits at a time and in 32 bits
+// where it fits: the count of seconds is most of some outputs.
+void put_decimal(Output& o, int64_t value) {
+  static const char kPairs[] =
+      "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+      "8081828384858687888990919293949596979899";
+  char text[24];
+  char* end = text + sizeof text;
+  char* p = end;
+  uint64_t magnitude = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
+  for (; magnitude > UINT32_MAX; magnitude /= 10) *--p = static_cast<char>('0' + magnitude % 10);
+  uint32_t rest = static_cast<uint32_t>(magnitude);
+  for (; rest >= 100; rest /= 100) {
+    p -= 2;
+    memcpy(p, kPairs + 2 * (rest % 100), 2);
+  }
+  if (rest >= 10) {
+    p -= 2;
+    memcpy(p, kPairs + 2 * rest, 2);
+  } else {
+    *--p = static_cast<char>('0' + rest);
+  }
+  if (value < 0) *--p = '-';
   o.put(p, static_cast<size_t>(end - p));
 }
 
@@ -253,7 +284,7 @@ void expand(Output& o, const char* format, const struct tm& tm) {
       case 'M': put_two(o, tm.tm_min, '0', flag); break;
       case 'n': o.put('\n'); break;
       case 'p': o.put(nl_langinfo(tm.tm_hour < 12 ? AM_STR : PM_STR)); break;
-      case 's': put_number(o, epoch_seconds(tm), 1, '0', flag); break;
+      case 's': put_decimal(o, epoch_seconds(tm)); break;  // without a width, flags change nothing
       case 'S': put_two(o, tm.tm_sec, '0', flag); break;
       case 't': o.put('\t'); break;
       case 'T': expand(o, "%H:%M:%S", tm); break;
@@ -340,13 +371,17 @@ extern "C" QUILLET_API size_t quillet_format_time(char* out, size_t size, const 
                                                   const struct tm* tm) {
   Output o{out, size};
   if (size == 0) o.full = true;
-  // The date program's two default layouts are most of its output.
+  // The date program's two default layouts and its count of seconds are
+  // most of its output.
   bool done = false;
   if (!o.full && format[0] == '%' && format[1] == 'a') {
     if (strcmp(format, "%a %b %e %H:%M:%S %Z %Y") == 0)
       done = put_default_layout(o, *tm, tm->tm_zone != nullptr ? tm->tm_zone : "");
     else if (strcmp(format, "%a %b %e %H:%M:%S UTC %Y") == 0)
       done = put_default_layout(o, *tm, "UTC");
+  } else if (format[0] == '%' && format[1] == 's' && format[2] == '\0') {
+    put_decimal(o, epoch_seconds(*tm));
+    done = true;
   }
   if (!done) expand(o, format, *tm);
   if (o.full) {

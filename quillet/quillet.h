@@ -41,7 +41,9 @@ QUILLET_API int quillet_local_time(int32_t seconds, struct tm *out);
  * and the layouts of %c %r %x %X follow the current locale. %Z is the zone
  * abbreviation the conversion recorded (tm_zone), or nothing. %s counts
  * from the fields and tm_gmtoff, so it is right for local and UTC records
- * alike. Other directives mean what they mean to strftime.                */
+ * alike, and for a record whose day and seconds are not normalised (day 1
+ * plus a count of days, seconds up to a day's). Other directives mean what
+ * they mean to strftime.                                                  */
 
 /* Expand FORMAT for *TM into OUT (SIZE bytes, NUL included) and return the
    length without the NUL. When the expansion does not fit, return 0 and set

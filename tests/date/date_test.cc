@@ -3,6 +3,8 @@
 // Every run of the program goes through `unshare -U -r`, where setting the
 // clock fails with EPERM; the other ways setting ends are scripted through
 // the host preload library, which then does not make the call.
+#include <sched.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -590,6 +592,157 @@ TEST(DateFile, EachFailingHostCallIsReported) {
         });
     std::cout << "[ sweep    ] date " << c.args[0] << " " << c.args[1] << ": " << points
               << " failure points\n";
+  }
+}
+
+// ---- Date files on several threads ---------------------------------------------
+//
+// A file longer than one read is converted on as many threads as the process
+// may use; under `taskset -c 0` it has one processor, and so one thread.
+// Both must show exactly the same.
+
+int usable_processors() {
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof set, &set) != 0) return 1;
+  return CPU_COUNT(&set);
+}
+
+// Runs date with ARGS in New York time, on one processor or on all the
+// test may use, with standard error apart or in standard output's file.
+// INPUT names the file standard input reads from (empty: none), which the
+// harness would otherwise write through a pipe while the output waits.
+RunResult run_date_on(const std::vector<std::string>& args, bool one_processor, bool one_file,
+                      const std::string& input = "") {
+  RunOptions options;
+  options.env = {"TZ=America/New_York"};
+  options.prefix = {"unshare", "-U", "-r"};
+  if (one_processor) options.prefix.insert(options.prefix.end(), {"taskset", "-c", "0"});
+  std::string redirect = one_file ? " 2>&1" : "";
+  if (!input.empty()) redirect += " < \"$0\"";
+  if (!redirect.empty())
+    options.prefix.insert(options.prefix.end(),
+                          {"sh", "-c", "exec \"$@\"" + redirect, input.empty() ? "sh" : input});
+  std::vector<std::string> argv = {kDate};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return tessel_test::run_program(argv, options);
+}
+
+bool can_run_on_several_processors(std::string* why) {
+  if (!user_namespaces_work()) {
+    *why = "`unshare -U -r true` fails here";
+    return false;
+  }
+  if (usable_processors() < 2) {
+    *why = "this process may use one processor only";
+    return false;
+  }
+  if (tessel_test::run_program({"taskset", "-c", "0", "true"}).status != 0) {
+    *why = "no taskset here";
+    return false;
+  }
+  return true;
+}
+
+// The benchmarks' corpora, cut small, with what the threads must keep in
+// place: invalid lines throughout (so at the edges of blocks too), an empty
+// line, lines longer than the longest date text but shorter than a block,
+// lines longer than a block (one with a NUL inside, where its quoted text
+// ends), NUL bytes in short lines, and a last line without its newline.
+// Returns the number of "xyzzy" lines.
+int write_threads_fixture(const std::string& path) {
+  const std::string corpus = TESSEL_SOURCE_DIR "/bench/date_corpus.sh";
+  std::string text;
+  for (const char* kind : {"real", "mixed"}) {
+    RunResult r = tessel_test::run_program({"sh", corpus, kind, "9000"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    // Of the free-form texts, only those with a year: the others are read
+    // relative to the clock, which moves between the runs compared.
+    for (size_t at = 0; at < r.out.size();) {
+      size_t end = r.out.find('\n', at) + 1;
+      std::string line = r.out.substr(at, end - at);
+      if (kind[0] == 'r' || line.find("19") != std::string::npos || line.find("95") != std::string::npos)
+        text += line;
+      at = end;
+    }
+  }
+  std::string lines;
+  int invalid = 0;
+  size_t at = 0;
+  for (int n = 0; at < text.size(); ++n) {
+    size_t end = text.find('\n', at) + 1;
+    lines.append(text, at, end - at);
+    at = end;
+    if (n % 97 == 0) {
+      lines += "xyzzy " + std::to_string(n) + "\n";
+      ++invalid;
+    }
+    if (n % 3001 == 0) lines += std::string(n % 2 == 0 ? 300000 : 100000, 'z') + "\n";
+    if (n % 2003 == 0) lines += "ab" + std::string(1, '\0') + "cd\n";
+    if (n == 5000) lines += "\n" + std::string(150000, 'q') + std::string(1, '\0') + "tail\n";
+  }
+  write_file(path, lines + kMail);
+  return invalid;
+}
+
+size_t occurrences(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+TEST(DateFileThreads, ShowTheSameAsOneThread) {
+  std::string why;
+  if (!can_run_on_several_processors(&why)) GTEST_SKIP() << why;
+  ScratchDir dir;
+  const std::string path = dir.path("dates");
+  const int invalid = write_threads_fixture(path);
+  struct Case {
+    std::vector<std::string> args;
+    bool from_stdin;
+  };
+  const Case cases[] = {
+      {{"-f", path}, false},
+      {{"-f", path, "+%s"}, false},
+      {{"-u", "-f", path, "+%Y-%m-%d %H:%M:%S %Z|%j"}, false},
+      {{"-f", "-"}, true},
+  };
+  for (const Case& c : cases) {
+    for (bool one_file : {false, true}) {
+      SCOPED_TRACE(c.args.back() + (one_file ? " 2>&1" : ""));
+      const std::string in = c.from_stdin ? path : "";
+      RunResult one = run_date_on(c.args, true, one_file, in);
+      RunResult all = run_date_on(c.args, false, one_file, in);
+      EXPECT_EQ(one.status, 1);
+      EXPECT_EQ(all.status, one.status);
+      // Each invalid line was reported, in its place when in one file.
+      EXPECT_EQ(occurrences(one_file ? one.out : one.err, ": invalid date `xyzzy "),
+                static_cast<size_t>(invalid));
+      EXPECT_TRUE(all.out == one.out) << "standard output differs";  // megabytes
+      EXPECT_TRUE(all.err == one.err) << "standard error differs";
+    }
+  }
+}
+
+TEST(DateFileThreads, AWriteErrorStopsTheConversion) {
+  // The invalid lines come long after the first block of output fails to be
+  // written: they are never converted, so never reported.
+  std::string why;
+  if (!can_run_on_several_processors(&why)) GTEST_SKIP() << why;
+  ScratchDir dir;
+  std::string lines;
+  for (int i = 0; i < 40000; ++i) lines += kMail + "\n";
+  for (int i = 0; i < 50; ++i) lines += "xyzzy\n";
+  write_file(dir.path("dates"), lines);
+  for (bool one_processor : {true, false}) {
+    SCOPED_TRACE(one_processor ? "one processor" : "every processor");
+    RunOptions options;
+    options.env = {"TZ=UTC0"};
+    options.stdout_path = "/dev/full";
+    options.prefix = {"unshare", "-U", "-r"};
+    if (one_processor) options.prefix.insert(options.prefix.end(), {"taskset", "-c", "0"});
+    RunResult r = tessel_test::run_program({kDate, "-f", dir.path("dates")}, options);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, kDate + ": write error: No space left on device\n");
   }
 }
 

@@ -139,6 +139,34 @@ TEST(FormatTime, SecondsSinceTheEpochForLocalAndUtcRecords) {
   }
 }
 
+// A record of day 1 of 1970 plus a count of days and the seconds into the
+// last one, as a caller makes it to have the count without converting to a
+// zone: %s alone and %s among other text count the same. The days and
+// seconds of each value are its floor division by 86400.
+TEST(FormatTime, SecondsFromARecordWhoseDayIsACountOfDays) {
+  for (long long t : {1622580824LL, 0LL, -1LL, 86399LL, -86400LL, -2147483648LL, 2147483647LL}) {
+    long long days = t / 86400, seconds = t % 86400;
+    if (seconds < 0) {
+      seconds += 86400;
+      --days;
+    }
+    struct tm tm = {};
+    tm.tm_year = 70;
+    tm.tm_mday = static_cast<int>(1 + days);
+    tm.tm_sec = static_cast<int>(seconds);
+    EXPECT_EQ(format("%s", tm), std::to_string(t));
+    EXPECT_EQ(format("<%s>", tm), "<" + std::to_string(t) + ">");
+  }
+  // The size contract holds for %s alone: ten digits need eleven bytes.
+  struct tm tm = sunday_in_march();
+  char out[16];
+  errno = 0;
+  EXPECT_EQ(quillet_format_time(out, 10, "%s", &tm), 0u);
+  EXPECT_EQ(errno, ERANGE);
+  EXPECT_EQ(quillet_format_time(out, 11, "%s", &tm), 10u);
+  EXPECT_STREQ(out, "1615089906");
+}
+
 TEST(FormatTime, NegativeSecondsKeepTheirSignWithEveryModifier) {
   time_t t = -2147483648LL;
   struct tm utc;

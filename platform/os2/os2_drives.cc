@@ -72,6 +72,7 @@ enum class PlaceKind { kNone, kDirectory, kImage, kNoMedia };
 struct Place {
   PlaceKind kind = PlaceKind::kNone;
   std::string path;
+  dev_t device = 0;  // of the file system it is on, for a directory
 };
 
 Place drive_place(char letter) {
@@ -84,7 +85,7 @@ Place drive_place(char letter) {
   if (*value == '\0') return {};
   struct stat st;
   if (host().stat(value, &st) != 0) return {PlaceKind::kNoMedia, value};
-  if (S_ISDIR(st.st_mode)) return {PlaceKind::kDirectory, value};
+  if (S_ISDIR(st.st_mode)) return {PlaceKind::kDirectory, value, st.st_dev};
   if (S_ISREG(st.st_mode) || S_ISBLK(st.st_mode)) return {PlaceKind::kImage, value};
   return {PlaceKind::kNoMedia, value};
 }
@@ -249,8 +250,7 @@ uint32_t lock_handle(Handle* h, bool lock) {
   return OS2_NO_ERROR;
 }
 
-// Where a mounted directory lives: the mount table's entry whose mount point
-// is the longest leading part of its real path.
+// The file system a mounted directory lives on.
 struct MountInfo {
   std::string type, source;
 };
@@ -282,14 +282,21 @@ std::string mount_table() {
   return text;
 }
 
-bool mount_of(const std::string& path, MountInfo* info) {
+// The mount table's entry for the directory PATH on DEVICE: of the entries
+// whose mount point is PATH or one of its parents, the last one of DEVICE.
+// A mount over a parent hides any mount made earlier at a longer point, so
+// the longest point alone can name a file system the directory is no longer
+// on; a file system mounted again at the same point has an entry per mount.
+// Where no entry is of DEVICE (a file system that gives its files a device
+// of its own), the longest point decides.
+bool mount_of(const std::string& path, dev_t device, MountInfo* info) {
   char real[PATH_MAX];
   if (host().realpath(path.c_str(), real) == nullptr) return false;
   std::string target = real;
   std::string table = mount_table();
   if (table.empty()) return false;
   size_t best = 0;
-  bool found = false;
+  bool found = false, on_device = false;
   for (size_t start = 0; start < table.size();) {
     size_t stop = table.find('\n', start);
     if (stop == std::string::npos) stop = table.size();
@@ -308,8 +315,13 @@ bool mount_of(const std::string& path, MountInfo* info) {
     std::string point = unescape_mount_field(fields[4]);
     bool covers = point == "/" || target == point ||
                   (target.compare(0, point.size(), point) == 0 && target[point.size()] == '/');
-    if (covers && point.size() >= best) {
+    if (!covers) continue;
+    unsigned major_number, minor_number;
+    bool of_device = sscanf(fields[2].c_str(), "%u:%u", &major_number, &minor_number) == 2 &&
+                     makedev(major_number, minor_number) == device;
+    if (of_device || (!on_device && point.size() >= best)) {
       best = point.size();
+      on_device = on_device || of_device;
       info->type = dash[1];
       info->source = unescape_mount_field(dash[2]);
       found = true;
@@ -393,7 +405,7 @@ std::string drive_label(const Place& place) {
   if (place.kind == PlaceKind::kImage) return image_label(place.path);
   std::string label = kernel_label(place.path);
   MountInfo info;
-  if (label.empty() && mount_of(place.path, &info)) label = label_of(info.source);
+  if (label.empty() && mount_of(place.path, place.device, &info)) label = label_of(info.source);
   return label;
 }
 
@@ -584,7 +596,7 @@ uint32_t os2l_DosQueryFSAttach(const char* device, uint32_t, uint32_t level, voi
   Place place;
   if (uint32_t rc = mounted_drive(static_cast<uint32_t>(letter - 'A' + 1), &place)) return rc;
   MountInfo info;
-  if (!mount_of(place.path, &info)) return OS2_ERROR_NOT_READY;
+  if (!mount_of(place.path, place.device, &info)) return OS2_ERROR_NOT_READY;
   std::string driver = info.type;
   for (char& c : driver) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
   if (driver.size() > 255) driver.resize(255);

@@ -262,6 +262,33 @@ TEST(DriveList, MapsDirectoriesAndImagesToDriveLetters) {
   EXPECT_EQ(get_fs_usage("D:", nullptr, &u), -1);
 }
 
+// One listing learns each drive's place once and reads the mount table
+// once, however many mounted drives it lists; the next listing learns them
+// afresh.
+TEST(DriveList, ReadsTheMountTableOncePerList) {
+  ScratchDir dir;
+  ASSERT_EQ(mkdir(dir.path("d").c_str(), 0755), 0);
+  EnvVar c("TESSEL_DRIVE_C", dir.path());
+  EnvVar d("TESSEL_DRIVE_D", dir.path("d"));
+  HostDouble host;
+  auto count = [&](const std::string& line) {
+    std::string text = "\n" + host.transcript();
+    size_t n = 0;
+    for (size_t at = 0; (at = text.find("\n" + line + "\n", at)) != std::string::npos; ++at) ++n;
+    return n;
+  };
+  for (int listing = 1; listing <= 2; ++listing) {
+    SCOPED_TRACE(listing);
+    host.clear_transcript();
+    drive_entry* list = read_filesystem_list(0, 0);
+    EXPECT_EQ(describe(list).substr(0, 2), "3 ");
+    free_list(list);
+    EXPECT_EQ(count("open /proc/self/mountinfo"), 1u) << host.transcript();
+    EXPECT_EQ(count("stat " + dir.path()), 1u);
+    EXPECT_EQ(count("stat " + dir.path("d")), 1u);
+  }
+}
+
 // A system tool by absolute path, so that neither the runner's PATH nor the
 // environment given to the tool decides which one runs; empty when missing.
 std::string system_tool(const char* name) {

@@ -65,6 +65,7 @@ char* label_of(uint32_t drive) {
 }  // namespace
 
 extern "C" TESSEL_API struct drive_entry* read_filesystem_list(int, int floppy_mask) {
+  Os2DriveSurvey survey;  // the mount table is read once for the whole list
   drive_entry* head = static_cast<drive_entry*>(xmalloc(sizeof(drive_entry)));
   head->next = nullptr;
   drive_entry* tail = head;

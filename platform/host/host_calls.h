@@ -2,9 +2,11 @@
 // or into the C library's stateful services, named once in HOST_CALLS. The
 // call table, its Linux defaults and the test double (tests/support) are all
 // generated from that list; library code writes host().stat(path, &st) and
-// never ::stat(path, &st). Pure computations (localtime_r, mktime, strftime,
-// the string functions) and the stdio streams a caller hands in are not host
-// calls.
+// never ::stat(path, &st). The C library's conversions (localtime_r,
+// mktime, strftime), the string functions and the stdio streams a caller
+// hands in are not host calls: they cannot fail in a way a test would
+// script. They are not all pure, though: mktime sets the zone up again from
+// TZ on every call, as tzset does, so it follows a change of TZ at once.
 #pragma once
 
 #include <dirent.h>

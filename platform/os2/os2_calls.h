@@ -49,7 +49,7 @@ enum : uint32_t {
 };
 
 // The old platform's return code for a Linux errno value; one table serves
-// every call (os2_errno_map.cc), and a test walks it row by row.
+// every call (OS2_ERRNO_MAP in os2_calls.cc), and a test walks it row by row.
 uint32_t os2_from_errno(int err);
 
 // The COUNTRYCODE record of the national-language calls; 0 means "current".
@@ -115,6 +115,21 @@ struct Os2Calls {
 #define OS2_CALL_MEMBER(returns, name, parameters, ...) returns(*name) parameters;
   OS2_CALLS(OS2_CALL_MEMBER)
 #undef OS2_CALL_MEMBER
+};
+
+// While one is alive on a thread, the drive calls of that thread learn each
+// drive's place and the mount table once, for all of them, instead of once
+// per call: a listing of every drive holds one. What they learned stands
+// until it ends, even if a drive is mapped or mounted anew meanwhile.
+class Os2DriveSurvey {
+ public:
+  Os2DriveSurvey();
+  ~Os2DriveSurvey();
+  Os2DriveSurvey(const Os2DriveSurvey&) = delete;
+  Os2DriveSurvey& operator=(const Os2DriveSurvey&) = delete;
+
+ private:
+  bool outermost_;  // a survey opened inside another leaves the facts to it
 };
 
 const Os2Calls& os2();                            // what library code calls through

@@ -12,6 +12,7 @@
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -261,6 +262,33 @@ TEST(DriveList, MapsDirectoriesAndImagesToDriveLetters) {
   EXPECT_EQ(get_fs_usage("D:", nullptr, &u), -1);
 }
 
+// One listing learns each drive's place once and reads the mount table
+// once, however many mounted drives it lists; the next listing learns them
+// afresh.
+TEST(DriveList, ReadsTheMountTableOncePerList) {
+  ScratchDir dir;
+  ASSERT_EQ(mkdir(dir.path("d").c_str(), 0755), 0);
+  EnvVar c("TESSEL_DRIVE_C", dir.path());
+  EnvVar d("TESSEL_DRIVE_D", dir.path("d"));
+  HostDouble host;
+  auto count = [&](const std::string& line) {
+    std::string text = "\n" + host.transcript();
+    size_t n = 0;
+    for (size_t at = 0; (at = text.find("\n" + line + "\n", at)) != std::string::npos; ++at) ++n;
+    return n;
+  };
+  for (int listing = 1; listing <= 2; ++listing) {
+    SCOPED_TRACE(listing);
+    host.clear_transcript();
+    drive_entry* list = read_filesystem_list(0, 0);
+    EXPECT_EQ(describe(list).substr(0, 2), "3 ");
+    free_list(list);
+    EXPECT_EQ(count("open /proc/self/mountinfo"), 1u) << host.transcript();
+    EXPECT_EQ(count("stat " + dir.path()), 1u);
+    EXPECT_EQ(count("stat " + dir.path("d")), 1u);
+  }
+}
+
 // A system tool by absolute path, so that neither the runner's PATH nor the
 // environment given to the tool decides which one runs; empty when missing.
 std::string system_tool(const char* name) {
@@ -476,6 +504,37 @@ TEST(DriveList, AsksTheKernelForADirectorysLabel) {
   }
 }
 
+// Runs WORK in a child process with a mount namespace of its own, whose
+// mounts go with it, and returns what WORK returned; a text beginning
+// "skip:" says why it could not run.
+std::string in_private_mounts(const std::function<std::string()>& work) {
+  int report[2];
+  if (pipe(report) != 0) return "skip:no pipe";
+  pid_t child = fork();
+  if (child < 0) return "skip:no child process";
+  if (child == 0) {
+    close(report[0]);
+    std::string text;
+    if (unshare(CLONE_NEWNS) != 0)
+      text = std::string("skip:no mount namespace: ") + strerror(errno);
+    else if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+      text = std::string("skip:mounts cannot be made private: ") + strerror(errno);
+    else
+      text = work();
+    ssize_t n = write(report[1], text.data(), text.size());
+    _exit(n == static_cast<ssize_t>(text.size()) ? 0 : 1);
+  }
+  close(report[1]);
+  std::string out;
+  char buffer[256];
+  for (ssize_t n; (n = read(report[0], buffer, sizeof buffer)) > 0;) out.append(buffer, n);
+  close(report[0]);
+  int status;
+  EXPECT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  return out;
+}
+
 // A real file system with a label: an ext4 image made with mkfs.ext4 -L,
 // loop-mounted in a mount namespace of a child process.
 TEST(DriveList, ReportsTheLabelOfALoopMountedFileSystem) {
@@ -492,52 +551,77 @@ TEST(DriveList, ReportsTheLabelOfALoopMountedFileSystem) {
   auto made = run_program({mkfs, "-q", "-F", "-L", "EXTLABEL", image}, plain);
   ASSERT_EQ(made.status, 0) << made.err;
 
-  int report[2];
-  ASSERT_EQ(pipe(report), 0);
-  pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    close(report[0]);
-    auto say = [&](const std::string& text) {
-      ssize_t n = write(report[1], text.data(), text.size());
-      _exit(n == static_cast<ssize_t>(text.size()) ? 0 : 1);
-    };
+  std::string out = in_private_mounts([&]() -> std::string {
     auto why = [](const char* step) {
       return std::string("skip:") + step + ": " + strerror(errno);
     };
-    if (unshare(CLONE_NEWNS) != 0) say(why("no mount namespace"));
-    if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
-      say(why("mounts cannot be made private"));
     int control = open("/dev/loop-control", O_RDWR | O_CLOEXEC);
-    if (control < 0) say(why("no loop devices"));
+    if (control < 0) return why("no loop devices");
     int n = ioctl(control, LOOP_CTL_GET_FREE);
-    if (n < 0) say(why("no free loop device"));
+    if (n < 0) return why("no free loop device");
     std::string device = "/dev/loop" + std::to_string(n);
     int loop = open(device.c_str(), O_RDONLY | O_CLOEXEC);
     int backing = open(image.c_str(), O_RDONLY | O_CLOEXEC);
-    if (loop < 0 || backing < 0) say(why("loop device cannot be opened"));
+    if (loop < 0 || backing < 0) return why("loop device cannot be opened");
     loop_config config = {};
     config.fd = static_cast<uint32_t>(backing);
     config.info.lo_flags = LO_FLAGS_AUTOCLEAR | LO_FLAGS_READ_ONLY;
-    if (ioctl(loop, LOOP_CONFIGURE, &config) != 0) say(why("loop device cannot be set up"));
+    if (ioctl(loop, LOOP_CONFIGURE, &config) != 0) return why("loop device cannot be set up");
     bool mounted = mount(device.c_str(), point.c_str(), "ext4", MS_RDONLY, nullptr) == 0;
     int mount_errno = errno;
     close(loop);  // the mount holds the device; leaving the namespace frees it
     close(backing);
     errno = mount_errno;
-    if (!mounted) say(why("ext4 cannot be mounted"));
-    say("label:" + label_of_drive_d(point));
-  }
-  close(report[1]);
-  std::string out;
-  char buffer[256];
-  for (ssize_t n; (n = read(report[0], buffer, sizeof buffer)) > 0;) out.append(buffer, n);
-  close(report[0]);
-  int status;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    if (!mounted) return why("ext4 cannot be mounted");
+    return "label:" + label_of_drive_d(point);
+  });
   if (out.rfind("skip:", 0) == 0) GTEST_SKIP() << out.substr(5);
   EXPECT_EQ(out, "label:EXTLABEL");
+}
+
+// A drive mapped to a directory names the file system the directory is on
+// now. Each row makes its mounts in order (points relative to a scratch
+// directory, made where missing) in a mount namespace of its own, then maps
+// D: to a directory there. Expected: the file system of the last mount
+// over the directory or one of its parents, which is what it is on.
+TEST(DriveRequests, AttachNamesTheMountTheDirectoryIsOn) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs the superuser to mount file systems";
+  struct Case {
+    const char* what;
+    std::vector<std::pair<const char*, const char*>> mounts;  // type, point
+    const char* drive;
+    const char* driver;
+  } cases[] = {
+      {"a mount on the directory", {{"tmpfs", "a"}}, "a", "TMPFS"},
+      {"a directory inside a mount", {{"ramfs", "a"}}, "a/b", "RAMFS"},
+      {"two mounts at one point", {{"tmpfs", "a"}, {"ramfs", "a"}}, "a", "RAMFS"},
+      {"a mount hidden by a later one over its parent",
+       {{"tmpfs", "a/b"}, {"ramfs", "a"}}, "a/b", "RAMFS"},
+      {"inside a mount hidden so", {{"ramfs", "a/b"}, {"tmpfs", "a"}}, "a/b/c", "TMPFS"},
+      {"a mount on the hidden place made anew",
+       {{"tmpfs", "a/b"}, {"ramfs", "a"}, {"tmpfs", "a/b"}}, "a/b", "TMPFS"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    std::string out = in_private_mounts([&]() -> std::string {
+      std::error_code ec;
+      for (const auto& [type, point] : c.mounts) {
+        std::filesystem::create_directories(dir.path(point), ec);
+        if (mount(type, dir.path(point).c_str(), type, 0, nullptr) != 0)
+          return std::string("skip:") + type + " cannot be mounted: " + strerror(errno);
+      }
+      std::filesystem::create_directories(dir.path(c.drive), ec);
+      EnvVar only_c("TESSEL_DRIVE_C", "");
+      EnvVar d("TESSEL_DRIVE_D", dir.path(c.drive));
+      drive_entry* list = read_filesystem_list(0, 0);
+      std::string type = list != nullptr ? list->type_text : "(none)";
+      free_list(list);
+      return type.substr(0, type.find(','));
+    });
+    if (out.rfind("skip:", 0) == 0) GTEST_SKIP() << out.substr(5);
+    EXPECT_EQ(out, c.driver);
+  }
 }
 
 // Drives opened from four threads at once: the platform's handles are shared
@@ -669,25 +753,40 @@ std::string mountinfo_escaped(const std::string& path) {
 }
 
 // A drive mapped to a directory reports the driver of the mount holding it
-// -- the longest mount point that is the directory or one of its parents --
-// and whether that file system is local or remote.
+// and whether that file system is local or remote. Where no entry is of the
+// directory's device (none is here: the table gives other devices), the
+// longest mount point that is the directory or one of its parents decides.
 TEST(DriveRequests, AttachNamesTheFileSystemHoldingTheDirectory) {
   ScratchDir scratch;
   char real[PATH_MAX];
   ASSERT_NE(realpath(scratch.path().c_str(), real), nullptr);
   const std::string root = real;
-  for (const char* sub : {"plain", "with", "with space", "with space/inner", "remote", "none"})
+  struct stat st;
+  ASSERT_EQ(stat(real, &st), 0);
+  auto other_device = [&](int n) {
+    return std::to_string(major(st.st_dev) + 1) + ":" + std::to_string(n);
+  };
+  for (const char* sub : {"plain", "with", "with space", "with space/inner", "remote", "none",
+                          "hidden", "hidden/inner"})
     ASSERT_EQ(mkdir((root + "/" + sub).c_str(), 0755), 0) << sub;
   scripted_mountinfo = root + "/mountinfo";
   {
     std::ofstream table(scripted_mountinfo);
-    table << "21 1 8:1 / / rw,relatime shared:1 - ext4 /dev/sda1 rw\n"
-          << "30 21 0:40 / " << mountinfo_escaped(root + "/plain") << " rw - xfs /dev/sdb1 rw\n"
-          << "31 21 0:41 / " << mountinfo_escaped(root + "/with space")
+    table << "21 1 " << other_device(1) << " / / rw,relatime shared:1 - ext4 /dev/sda1 rw\n"
+          << "30 21 " << other_device(40) << " / " << mountinfo_escaped(root + "/plain")
+          << " rw - xfs /dev/sdb1 rw\n"
+          << "31 21 " << other_device(41) << " / " << mountinfo_escaped(root + "/with space")
           << " rw,nosuid shared:7 master:2 - vfat /dev/sdc1 rw\n"
-          << "32 21 0:42 / " << mountinfo_escaped(root + "/with") << " rw - btrfs /dev/sdd1 rw\n"
-          << "33 21 0:43 / " << mountinfo_escaped(root + "/remote")
-          << " rw - nfs4 server:/export rw\n";
+          << "32 21 " << other_device(42) << " / " << mountinfo_escaped(root + "/with")
+          << " rw - btrfs /dev/sdd1 rw\n"
+          << "33 21 " << other_device(43) << " / " << mountinfo_escaped(root + "/remote")
+          << " rw - nfs4 server:/export rw\n"
+          // A mount at hidden/inner, then one over hidden of the directory's
+          // own device, which hides the first.
+          << "34 21 " << other_device(44) << " / " << mountinfo_escaped(root + "/hidden/inner")
+          << " rw - tmpfs tmpfs rw\n"
+          << "35 21 " << major(st.st_dev) << ":" << minor(st.st_dev) << " / "
+          << mountinfo_escaped(root + "/hidden") << " rw - ramfs ramfs rw\n";
   }
   HostDouble host;
   host.inner().open = s_open_mountinfo;
@@ -702,6 +801,7 @@ TEST(DriveRequests, AttachNamesTheFileSystemHoldingTheDirectory) {
       {"with", "BTRFS", 3},  // a leading part of "with space", not its parent
       {"remote", "NFS4", 4},
       {"none", "EXT4", 3},   // only / holds it
+      {"hidden/inner", "RAMFS", 3},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.sub);

@@ -1,7 +1,7 @@
 // The zone table against localtime_r for arbitrary zone-file bytes: the
 // input is written to a file that TZ names, and the table built from it
-// must convert every instant as the C library does from the same file (or
-// leave the instant to it), at the table's changes and a second either side
+// must convert every instant as the C library does from the same file, or
+// leave the whole file to it, at the table's changes and a second either side
 // and at a spread of instants. Where the table converts, every wall time it
 // shows must read back to a stretch of instants that holds the one shown.
 #include <stdint.h>
@@ -20,11 +20,11 @@ namespace {
 
 using tessel_test::same_tm;
 
-// Two files taken in turn: the C library reads a file again only when TZ
-// changed or the file is not the one it read last.
+// Two files: an input goes to the one the C library did not read last, so
+// that TZ changes and the file is another (it reads a file again only then).
 std::string folder;
 std::string files[2];
-unsigned turn = 0;
+unsigned read_last = 1;
 // TZ is set by rewriting one entry given to putenv, so that the C library
 // keeps no copy of each value.
 char tz_entry[4200] = "TZ=";
@@ -79,16 +79,25 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const std::string& file = files[turn++ % 2];
+  const std::string& file = files[1 - read_last];
   FILE* out = fopen(file.c_str(), "wb");
   if (out == nullptr) abort();
   if (size > 0 && fwrite(data, 1, size, out) != size) abort();
   if (fclose(out) != 0) abort();
+  ZoneTable* table = zone_table_build(file.c_str());
+  if (table == nullptr) abort();
+  // A file the table leaves to the C library is the C library's alone, and
+  // is not handed to it here: its reader fails on some damaged files in
+  // ways of its own (a read through a null name, an allocation of
+  // exabytes).
+  if (!zone_table_is_exact(table)) {
+    zone_table_free(table);
+    return 0;
+  }
   snprintf(tz_entry, sizeof tz_entry, "TZ=%s", file.c_str());
   putenv(tz_entry);
   tzset();
-  ZoneTable* table = zone_table_build(file.c_str());
-  if (table == nullptr) abort();
+  read_last = 1 - read_last;
   const int64_t* changes;
   size_t change_count = zone_table_changes(table, &changes);
   // The file's own transitions come first; past a few hundred, every

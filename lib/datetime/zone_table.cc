@@ -533,7 +533,8 @@ const char* intern_name(Span name) {
   if (name_bucket_count == 0) return nullptr;
   InternedName** chain = &name_buckets[name_hash(name.text, name.length) % name_bucket_count];
   for (InternedName* e = *chain; e != nullptr; e = e->next) {
-    if (e->length == name.length && memcmp(e->text(), name.text, name.length) == 0)
+    if (e->length == name.length &&
+        (name.length == 0 || memcmp(e->text(), name.text, name.length) == 0))
       return e->text();
   }
   auto* entry = static_cast<InternedName*>(malloc(sizeof(InternedName) + name.length + 1));

@@ -39,13 +39,6 @@ void remove_files() {
   abort();
 }
 
-int64_t wall_of(const struct tm& tm) {
-  return days_from_civil(int64_t{tm.tm_year} + 1900, static_cast<unsigned>(tm.tm_mon + 1),
-                         static_cast<unsigned>(tm.tm_mday)) *
-             86400 +
-         (tm.tm_hour * 60 + tm.tm_min) * 60 + tm.tm_sec;
-}
-
 void check(const ZoneTable* table, int64_t t) {
   time_t value = static_cast<time_t>(t);
   struct tm want = {}, got = {};
@@ -57,12 +50,12 @@ void check(const ZoneTable* table, int64_t t) {
   if (!ours || !zone_table_is_exact(table) || t < -(int64_t{1} << 32) || t > int64_t{1} << 32)
     return;
   WallReading reading;
-  int64_t wall = wall_of(got);
+  int64_t wall = zone_wall_seconds(got);
   if (!zone_read_wall(table, wall, &reading) || !reading.shown || reading.first > t ||
       reading.last < t)
     differs("the wall time shown does not read back", t);
   struct tm last;
-  if (!zone_local_time(table, reading.last, &last) || wall_of(last) != wall)
+  if (!zone_local_time(table, reading.last, &last) || zone_wall_seconds(last) != wall)
     differs("the last instant of a wall time shows another", reading.last);
 }
 

@@ -78,14 +78,9 @@ int32_t compact_convert(const char* text, struct tm* time) {
   time->tm_isdst = -1;
   CompactParse parse = {text, time};
   if (compact_grammar_parse(&parse) != 0) return -1;
-  int64_t wall = days_from_civil(int64_t{time->tm_year} + 1900,
-                                 static_cast<unsigned>(time->tm_mon + 1),
-                                 static_cast<unsigned>(time->tm_mday)) *
-                     86400 +
-                 (time->tm_hour * 60 + time->tm_min) * 60 + time->tm_sec;
   int64_t value;
-  if (!date_local_wall_time(wall, &value) || value < INT32_MIN || value > INT32_MAX ||
-      !date_local_time(value, time))
+  if (!date_local_wall_time(zone_wall_seconds(*time), &value) || value < INT32_MIN ||
+      value > INT32_MAX || !date_local_time(value, time))
     return -1;
   return static_cast<int32_t>(value);
 }

@@ -241,8 +241,8 @@ bool relative_weekday(int64_t start, DateValue ordinal, int32_t number, int64_t*
   return dst_correct(tm, start, t, delta);
 }
 
-// The first instant of the local day that holds REFERENCE (broken down in
-// LOCAL): the first midnight where the clock was put back across it, the
+// The first instant of the local day of a reference time broken down in
+// LOCAL: the first midnight where the clock was put back across it, the
 // jump where the clock jumped over it. Subtracting the wall-clock seconds
 // since midnight is off by any switch in between.
 bool local_midnight(const ZoneTable* table, const struct tm& local, int64_t* midnight) {

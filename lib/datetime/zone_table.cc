@@ -83,6 +83,13 @@ int64_t days_from_civil(int64_t year, unsigned month, unsigned day) {
   return era * 146097 + static_cast<int64_t>(day_of_era) - 719468;
 }
 
+int64_t zone_wall_seconds(const struct tm& tm) {
+  return days_from_civil(int64_t{tm.tm_year} + 1900, static_cast<unsigned>(tm.tm_mon + 1),
+                         static_cast<unsigned>(tm.tm_mday)) *
+             86400 +
+         (int64_t{tm.tm_hour} * 60 + tm.tm_min) * 60 + tm.tm_sec;
+}
+
 namespace {
 
 struct CivilDate {
@@ -929,10 +936,7 @@ void read_wall_from_table(const ZoneTable* table, int64_t wall, WallReading* out
 bool reading_at(const ZoneTable* table, int64_t t, int64_t* reading) {
   struct tm tm;
   if (!zone_local_time(table, t, &tm)) return false;
-  *reading = days_from_civil(int64_t{tm.tm_year} + 1900, static_cast<unsigned>(tm.tm_mon + 1),
-                             static_cast<unsigned>(tm.tm_mday)) *
-                 kSecondsPerDay +
-             (tm.tm_hour * 60 + tm.tm_min) * 60 + tm.tm_sec;
+  *reading = zone_wall_seconds(tm);
   return true;
 }
 

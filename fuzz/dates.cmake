@@ -4,8 +4,10 @@ foreach(target fuzz_get_date fuzz_posixtime fuzz_date_fast_path)
   tessel_fuzz_target(${target} ${CMAKE_CURRENT_SOURCE_DIR}/${target}.cc
                                ${CMAKE_CURRENT_SOURCE_DIR}/dates_fuzz_zone.cc)
 endforeach()
-# The zone table against localtime_r, for TZ texts and zone files.
+# The zone table against localtime_r, for TZ texts and zone files, and for
+# arbitrary zone-file bytes.
 tessel_fuzz_target(fuzz_zone_table ${CMAKE_CURRENT_SOURCE_DIR}/fuzz_zone_table.cc)
+tessel_fuzz_target(fuzz_zone_file ${CMAKE_CURRENT_SOURCE_DIR}/fuzz_zone_file.cc)
 # The date program's time formatter on arbitrary formats, records and sizes.
 tessel_fuzz_target(fuzz_format_time ${CMAKE_CURRENT_SOURCE_DIR}/fuzz_format_time.cc
                                     ${PROJECT_SOURCE_DIR}/quillet/format_time.cc)

@@ -4,7 +4,9 @@
 // files with odd histories. The rest is instants, five bytes each: the
 // first says how the next four make one (over the table's whole range,
 // next to one of its changes, in the 32-bit range, or beyond the range).
-// Any difference in any field of the result ends the run.
+// Any difference in any field of the result ends the run. Each zone's first
+// record from the shared tables is kept across many inputs, more than the
+// tables are kept for: its zone name must stay what it was.
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -12,6 +14,7 @@
 #include <time.h>
 
 #include <string>
+#include <utility>
 
 #include "lib/datetime/zone_table.h"
 #include "tests/support/broken_down_time.h"
@@ -26,6 +29,16 @@ const char* const kZones[] = {
     "America/Santiago", "Asia/Jerusalem",    "Europe/Moscow",       "Etc/GMT+5",
     "right/Europe/London", "Pacific/Kiritimati", "America/Sao_Paulo", "Asia/Tehran"};
 constexpr unsigned kZoneCount = sizeof kZones / sizeof kZones[0];
+
+// TZ is set by rewriting one entry given to putenv: setenv would keep a
+// copy of every value ever set, a growth of the C library's that is no
+// finding of ours.
+char tz_entry[4096] = "TZ=";
+
+// Records of earlier inputs, with the zone name each had then.
+constexpr int kKeptRecords = 32;
+std::pair<struct tm, std::string> kept_records[kKeptRecords];
+unsigned kept_count = 0;
 
 int32_t read_i32(const uint8_t* p) {
   return static_cast<int32_t>(uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 |
@@ -47,8 +60,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } else {
     tz = kZones[data[0] % kZoneCount];
   }
-  setenv("TZ", tz.c_str(), 1);
+  if (tz.size() + 4 > sizeof tz_entry) return 0;
+  memcpy(tz_entry + 3, tz.c_str(), tz.size() + 1);
+  putenv(tz_entry);
   tzset();
+  for (unsigned i = 0; i < kept_count && i < kKeptRecords; ++i) {
+    const auto& [record, name] = kept_records[i];
+    if (record.tm_zone == nullptr ? !name.empty() : name != record.tm_zone) {
+      fprintf(stderr, "a kept record's zone name changed from \"%s\"\n", name.c_str());
+      abort();
+    }
+  }
+  struct tm shared;
+  if (zone_local_time(zone_table_for(tz.c_str()), 0, &shared)) {
+    kept_records[kept_count++ % kKeptRecords] = {shared, shared.tm_zone ? shared.tm_zone : ""};
+  }
   ZoneTable* table = zone_table_build(tz.c_str());
   if (table == nullptr) abort();
   const int64_t* changes;

@@ -1,7 +1,8 @@
 // posixtime and posixtm: compact timestamps MMDDhhmm[[CC]YY][.ss] read by a
-// small generated parser, whose actions range-check the fields; the C
-// library converts the local time and decides daylight saving. Each call
-// parses into a record of its own, so that threads may call at once.
+// small generated parser, whose actions range-check the fields; the local
+// time is converted through the zone rules get_date uses, with its rule for
+// a repeated or skipped reading. Each call parses into a record of its own,
+// so that threads may call at once.
 #include <limits.h>
 #include <stdint.h>
 #include <time.h>
@@ -9,6 +10,7 @@
 #include "tessel.h"
 #include "lib/datetime/compact_time.h"
 #include "lib/datetime/date_parse.h"
+#include "lib/datetime/zone_table.h"
 #include "compact_grammar.h"
 #include "platform/host/host_calls.h"
 
@@ -50,11 +52,10 @@ bool compact_set_full_year(struct tm* time, int century, int year) {
 }
 
 bool compact_set_current_year(struct tm* time) {
-  date_zone_setup();
   time_t now = host().time(nullptr);
   if (now == static_cast<time_t>(-1)) return false;  // the clock cannot be read
   struct tm local;
-  time->tm_year = localtime_r(&now, &local) != nullptr ? local.tm_year : 70;
+  time->tm_year = date_local_time(now, &local) ? local.tm_year : 70;
   return true;
 }
 
@@ -67,14 +68,20 @@ bool compact_set_seconds(struct tm* time, int seconds) {
 namespace {
 
 // TEXT's value and its normalised broken-down time in *TIME; -1 when TEXT is
-// no such timestamp or the time does not fit.
+// no such timestamp or the time does not fit. A day past the month's end
+// and seconds past 59 carry into the reading. The C library's mktime would
+// decide a repeated or skipped hour by a guess it keeps for the whole
+// process, so that the same text gave another value after another call or
+// in another thread.
 int32_t compact_convert(const char* text, struct tm* time) {
   *time = {};
   time->tm_isdst = -1;
   CompactParse parse = {text, time};
   if (compact_grammar_parse(&parse) != 0) return -1;
-  time_t value = mktime(time);
-  if (value < INT32_MIN || value > INT32_MAX) return -1;
+  int64_t value;
+  if (!date_local_wall_time(zone_wall_seconds(*time), &value) || value < INT32_MIN ||
+      value > INT32_MAX || !date_local_time(value, time))
+    return -1;
   return static_cast<int32_t>(value);
 }
 

@@ -145,36 +145,15 @@ bool names_local_zone(ThreadDates& t, const struct date_reference& record) {
   return t.figure == record.timezone;
 }
 
-// Every instant whose local wall clock shows a given reading lies within
-// this distance of the reading taken as UTC: no zone's offset has come near
-// 16 hours since 1970.
-constexpr int64_t kOffsetReach = 16 * 3600;
-
-// Only the offset: cheaper than the whole conversion, and not worth keeping.
-bool local_offset(const ZoneTable* table, int64_t t, int64_t* east) {
-  bool daylight;
-  return zone_local_offset(table, t, east, &daylight);
-}
-
 // The instant at which the local wall clock shows WALL (the reading in
 // seconds, as if it were UTC), with the offset the zone really had then.
 // Where the clock was put back and WALL came twice, the later instant; where
 // the clock jumped over WALL, WALL read with the offset after the jump. Both
 // take the offset in force after the switch.
 bool local_wall_time(const ZoneTable* table, int64_t wall, int64_t* value) {
-  int64_t before, after;
-  if (!local_offset(table, wall - kOffsetReach, &before) ||
-      !local_offset(table, wall + kOffsetReach, &after))
-    return false;
-  int64_t offset = before;
-  if (before != after) {
-    // A switch lies between. Of the two instants WALL could name, the later
-    // (WALL less the smaller offset) is past the switch exactly when WALL
-    // comes after it, was skipped or comes twice; the offset there is the
-    // one to take.
-    if (!local_offset(table, wall - (before < after ? before : after), &offset)) return false;
-  }
-  *value = wall - offset;
+  WallReading reading;
+  if (!zone_read_wall(table, wall, &reading)) return false;
+  *value = reading.shown ? reading.last : wall - reading.east_at_first;
   return true;
 }
 
@@ -262,43 +241,17 @@ bool relative_weekday(int64_t start, DateValue ordinal, int32_t number, int64_t*
   return dst_correct(tm, start, t, delta);
 }
 
-// The first instant of the local day that holds REFERENCE (broken down in
-// LOCAL). Subtracting the wall-clock seconds since midnight is off by the
-// switch on a day when the clock was moved in between.
-bool local_midnight(int64_t reference, const struct tm& local, int64_t* midnight) {
-  int64_t wall_midnight = reference + local.tm_gmtoff -
-                          ((local.tm_hour * 60 + local.tm_min) * 60 + local.tm_sec);
-  int64_t first = wall_midnight - local.tm_gmtoff;
-  struct tm tm;
-  if (!local_time(first, &tm)) return false;
-  if (tm.tm_gmtoff == local.tm_gmtoff) {
-    // Midnight may come twice when the clock is put back to it; the day
-    // starts at the first.
-    if (!local_time(first - 1, &tm)) return false;
-    int64_t earlier = wall_midnight - tm.tm_gmtoff;
-    *midnight = first;
-    if (tm.tm_gmtoff > local.tm_gmtoff) {
-      if (!local_time(earlier, &tm)) return false;
-      if (earlier + tm.tm_gmtoff == wall_midnight) *midnight = earlier;
-    }
-    return true;
-  }
-  int64_t second = wall_midnight - tm.tm_gmtoff;
-  if (!local_time(second, &tm)) return false;
-  if (second + tm.tm_gmtoff == wall_midnight) {
-    *midnight = second;
-    return true;
-  }
-  // The clock jumped over midnight: the day starts at the jump, the first
-  // instant whose wall clock is past the day's midnight.
-  int64_t low = first < second ? first : second, high = first < second ? second : first;
-  while (low < high) {
-    int64_t middle = low + (high - low) / 2;
-    if (!local_time(middle, &tm)) return false;
-    if (middle + tm.tm_gmtoff >= wall_midnight) high = middle;
-    else low = middle + 1;
-  }
-  *midnight = low;
+// The first instant of the local day of a reference time broken down in
+// LOCAL: the first midnight where the clock was put back across it, the
+// jump where the clock jumped over it. Subtracting the wall-clock seconds
+// since midnight is off by any switch in between.
+bool local_midnight(const ZoneTable* table, const struct tm& local, int64_t* midnight) {
+  int64_t wall_midnight =
+      days_since_1970(int64_t{local.tm_year} + 1900, local.tm_mon + 1, local.tm_mday) *
+      kSecondsPerDay;
+  WallReading reading;
+  if (!zone_read_wall(table, wall_midnight, &reading)) return false;
+  *midnight = reading.first;
   return true;
 }
 
@@ -350,6 +303,16 @@ inline void zone_setup(ThreadDates& t) {
 }  // namespace
 
 void date_zone_setup() { zone_setup(this_thread); }
+
+bool date_local_time(int64_t value, struct tm* out) {
+  zone_setup(this_thread);
+  return convert_local(value, out);
+}
+
+bool date_local_wall_time(int64_t wall, int64_t* value) {
+  zone_setup(this_thread);
+  return local_wall_time(this_thread.local_zone_table, wall, value);
+}
 
 void date_zone_forget() {
   std::lock_guard<std::mutex> lock(process_zone_lock);
@@ -568,7 +531,7 @@ int32_t parse_and_resolve(const char* text, const struct date_reference* now, bo
       return -1;
   } else {
     start = now->time;
-    if (s.relative_count == 0 && !local_midnight(start, local, &start)) return -1;
+    if (s.relative_count == 0 && !local_midnight(t.local_zone_table, local, &start)) return -1;
   }
 
   start += s.relative_seconds;

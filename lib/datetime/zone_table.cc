@@ -14,6 +14,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <stdlib.h>
+
 #include <algorithm>
 #include <atomic>
 #include <mutex>
@@ -67,9 +69,11 @@ bool is_leap_year(int64_t year) {
   return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
 }
 
-// Days from 1970-01-01 to the given date of the proleptic Gregorian
-// calendar, and back: counted in 400-year eras from 0000-03-01, so that
-// the leap day ends each era's year.
+}  // namespace
+
+// Counted in 400-year eras from 0000-03-01, so that the leap day ends each
+// era's year; the day enters linearly, so a day past the month's end
+// carries into the next.
 int64_t days_from_civil(int64_t year, unsigned month, unsigned day) {
   year -= month <= 2 ? 1 : 0;
   int64_t era = floor_divide(year, 400);
@@ -78,6 +82,15 @@ int64_t days_from_civil(int64_t year, unsigned month, unsigned day) {
   unsigned day_of_era = year_of_era * 365 + year_of_era / 4 - year_of_era / 100 + day_of_year;
   return era * 146097 + static_cast<int64_t>(day_of_era) - 719468;
 }
+
+int64_t zone_wall_seconds(const struct tm& tm) {
+  return days_from_civil(int64_t{tm.tm_year} + 1900, static_cast<unsigned>(tm.tm_mon + 1),
+                         static_cast<unsigned>(tm.tm_mday)) *
+             86400 +
+         (int64_t{tm.tm_hour} * 60 + tm.tm_min) * 60 + tm.tm_sec;
+}
+
+namespace {
 
 struct CivilDate {
   int64_t year;
@@ -478,6 +491,70 @@ FileRead read_file(const char* path, uint8_t** data, size_t* size) {
   return result;
 }
 
+// ---- Zone names ----------------------------------------------------------
+
+// The abbreviations that records carry in tm_zone, one copy of each for the
+// life of the process, as the C library keeps its own: a record stays
+// readable after the table it came from is freed. They grow only with the
+// distinct names seen. Kept outside the host table's allocations, since no
+// call ever gives them back.
+struct InternedName {
+  InternedName* next;
+  size_t length;
+  char* text() { return reinterpret_cast<char*>(this + 1); }
+};
+
+std::mutex names_lock;
+InternedName** name_buckets = nullptr;  // under the lock, as the two below
+size_t name_bucket_count = 0, name_count = 0;
+
+uint64_t name_hash(const char* text, size_t length) {
+  uint64_t hash = 14695981039346656037u;
+  for (size_t i = 0; i < length; ++i) hash = (hash ^ static_cast<uint8_t>(text[i])) * 1099511628211u;
+  return hash;
+}
+
+// Doubles the buckets; on failure the chains just grow longer.
+void grow_name_buckets() {
+  size_t count = name_bucket_count == 0 ? 64 : 2 * name_bucket_count;
+  auto* buckets = static_cast<InternedName**>(calloc(count, sizeof(InternedName*)));
+  if (buckets == nullptr) return;
+  for (size_t i = 0; i < name_bucket_count; ++i) {
+    for (InternedName* e = name_buckets[i]; e != nullptr;) {
+      InternedName* next = e->next;
+      InternedName** chain = &buckets[name_hash(e->text(), e->length) % count];
+      e->next = *chain;
+      *chain = e;
+      e = next;
+    }
+  }
+  free(name_buckets);
+  name_buckets = buckets;
+  name_bucket_count = count;
+}
+
+// NAME's lasting copy; null when memory runs out.
+const char* intern_name(Span name) {
+  std::lock_guard<std::mutex> lock(names_lock);
+  if (name_count >= name_bucket_count) grow_name_buckets();
+  if (name_bucket_count == 0) return nullptr;
+  InternedName** chain = &name_buckets[name_hash(name.text, name.length) % name_bucket_count];
+  for (InternedName* e = *chain; e != nullptr; e = e->next) {
+    if (e->length == name.length &&
+        (name.length == 0 || memcmp(e->text(), name.text, name.length) == 0))
+      return e->text();
+  }
+  auto* entry = static_cast<InternedName*>(malloc(sizeof(InternedName) + name.length + 1));
+  if (entry == nullptr) return nullptr;
+  entry->length = name.length;
+  if (name.length > 0) memcpy(entry->text(), name.text, name.length);
+  entry->text()[name.length] = '\0';
+  entry->next = *chain;
+  *chain = entry;
+  ++name_count;
+  return entry->text();
+}
+
 // ---- Building a table ----------------------------------------------------
 
 ZoneTable* unsure_table() {
@@ -486,21 +563,20 @@ ZoneTable* unsure_table() {
   return table;
 }
 
-// The table under construction, in one block: the changes, their types,
-// the types and their names.
+// The table under construction, in one block: the changes, their types
+// and the types.
 struct Builder {
   ZoneTable* table = nullptr;
   int64_t* changes = nullptr;
   uint16_t* change_types = nullptr;
   Type* types = nullptr;
   uint32_t* changes_before_bucket = nullptr;
-  char* names = nullptr;
-  size_t change_count = 0, name_length = 0;
+  size_t change_count = 0;
 
-  bool allocate(size_t change_capacity, size_t type_capacity, size_t name_capacity) {
+  bool allocate(size_t change_capacity, size_t type_capacity) {
     size_t bytes = sizeof(ZoneTable) + change_capacity * sizeof(int64_t) +
                    type_capacity * sizeof(Type) + kBuckets * sizeof(uint32_t) +
-                   change_capacity * sizeof(uint16_t) + name_capacity;
+                   change_capacity * sizeof(uint16_t);
     auto* block = static_cast<char*>(host().malloc(bytes));
     if (block == nullptr) return false;
     table = reinterpret_cast<ZoneTable*>(block);
@@ -508,7 +584,6 @@ struct Builder {
     types = reinterpret_cast<Type*>(changes + change_capacity);
     changes_before_bucket = reinterpret_cast<uint32_t*>(types + type_capacity);
     change_types = reinterpret_cast<uint16_t*>(changes_before_bucket + kBuckets);
-    names = reinterpret_cast<char*>(change_types + change_capacity);
     return true;
   }
   void add_change(int64_t at, uint16_t type) {
@@ -519,13 +594,6 @@ struct Builder {
   // A change to the type already in force is none.
   void add_change_merged(int64_t at, uint16_t type) {
     if (change_count == 0 || change_types[change_count - 1] != type) add_change(at, type);
-  }
-  const char* add_name(Span name) {
-    char* copy = names + name_length;
-    if (name.length > 0) memcpy(copy, name.text, name.length);
-    copy[name.length] = '\0';
-    name_length += name.length + 1;
-    return copy;
   }
   ZoneTable* finish(uint16_t before_first) {
     size_t before = 0;
@@ -548,25 +616,25 @@ size_t rule_change_capacity(int64_t from) {
   return 3 * static_cast<size_t>(utc_year(kRangeEnd - 1) - utc_year(from) + 1) + 1;
 }
 
-size_t rule_name_length(const RuleText& rules) {
-  return rules.standard_name.length + 1 + rules.daylight_name.length + 1;
-}
-
 // Adds the rule text's types at FIRST_TYPE (standard) and the next
 // (daylight saving), and its changes from FROM to the end of the range.
-void add_rule_changes(Builder* b, const RuleText& rules, uint16_t first_type, int64_t from) {
-  b->types[first_type] = {rules.standard_east, 0, b->add_name(rules.standard_name)};
-  b->types[first_type + 1] = {rules.daylight_east, 1, b->add_name(rules.daylight_name)};
+// False when memory runs out.
+bool add_rule_changes(Builder* b, const RuleText& rules, uint16_t first_type, int64_t from) {
+  const char* standard_name = intern_name(rules.standard_name);
+  const char* daylight_name = intern_name(rules.daylight_name);
+  if (standard_name == nullptr || daylight_name == nullptr) return false;
+  b->types[first_type] = {rules.standard_east, 0, standard_name};
+  b->types[first_type + 1] = {rules.daylight_east, 1, daylight_name};
   auto type_at = [&](int64_t t) {
     return static_cast<uint16_t>(first_type + (daylight_at(rules, t) ? 1 : 0));
   };
   int64_t start = std::max(from, kRangeFirst);
   if (start >= kRangeEnd) {
     b->add_change(from, first_type);
-    return;
+    return true;
   }
   b->add_change(from, type_at(start));
-  if (!rules.has_daylight) return;
+  if (!rules.has_daylight) return true;
   for (int64_t year = utc_year(start);; ++year) {
     int64_t low = std::max(start, year_start(year));
     int64_t high = std::min(kRangeEnd, year_start(year + 1));
@@ -579,14 +647,18 @@ void add_rule_changes(Builder* b, const RuleText& rules, uint16_t first_type, in
       if (at >= low && at < high) b->add_change_merged(at, type_at(at));
     }
   }
+  return true;
 }
 
 ZoneTable* table_from_rule_text(const char* text) {
   RuleText rules;
   if (!parse_rule_text(text, &rules)) return unsure_table();
   Builder b;
-  if (!b.allocate(rule_change_capacity(kRangeFirst), 2, rule_name_length(rules))) return nullptr;
-  add_rule_changes(&b, rules, 0, kRangeFirst);
+  if (!b.allocate(rule_change_capacity(kRangeFirst), 2)) return nullptr;
+  if (!add_rule_changes(&b, rules, 0, kRangeFirst)) {
+    host().free(b.table);
+    return nullptr;
+  }
   return b.finish(0);
 }
 
@@ -605,16 +677,24 @@ ZoneTable* table_from_zone_file(const ZoneFile& zone) {
   int64_t last = zone.time_count > 0 ? zone.time(zone.time_count - 1) : 0;
   Builder b;
   if (!b.allocate(zone.time_count + (has_rule ? rule_change_capacity(last) : 0),
-                  zone.type_count + 2, zone.char_count + (has_rule ? rule_name_length(rules) : 0)))
+                  zone.type_count + 2))
     return nullptr;
-  memcpy(b.names, zone.names, zone.char_count);
-  b.name_length = zone.char_count;
-  for (uint32_t type = 0; type < zone.type_count; ++type)
-    b.types[type] = {zone.east(type), zone.daylight(type), b.names + zone.name_index(type)};
+  for (uint32_t type = 0; type < zone.type_count; ++type) {
+    const char* name = zone.names + zone.name_index(type);
+    const char* kept_name = intern_name({name, strlen(name)});
+    if (kept_name == nullptr) {
+      host().free(b.table);
+      return nullptr;
+    }
+    b.types[type] = {zone.east(type), zone.daylight(type), kept_name};
+  }
   // From the last transition on, the rule text decides.
   uint32_t kept = has_rule ? zone.time_count - 1 : zone.time_count;
   for (uint32_t i = 0; i < kept; ++i) b.add_change(zone.time(i), zone.time_types[i]);
-  if (has_rule) add_rule_changes(&b, rules, static_cast<uint16_t>(zone.type_count), last);
+  if (has_rule && !add_rule_changes(&b, rules, static_cast<uint16_t>(zone.type_count), last)) {
+    host().free(b.table);
+    return nullptr;
+  }
   // Before the first transition (or always, without any): the first
   // standard-time type, else the first type.
   uint16_t before_first = 0;
@@ -809,4 +889,118 @@ bool zone_local_time(const ZoneTable* table, int64_t t, struct tm* out) {
   out->tm_gmtoff = type.east;
   out->tm_zone = type.name;
   return true;
+}
+
+namespace {
+
+// Every instant whose clock reads a given moment lies within this distance
+// of it: a rule text's offset reaches 24:59:59, and its daylight saving an
+// hour more.
+constexpr int64_t kWallReach = 26 * 3600;
+
+// Each stretch of one type around WALL, in order: where WALL falls in the
+// stretch's readings it is shown; the first stretch that starts past WALL
+// after one that ended before it is a jump over it.
+void read_wall_from_table(const ZoneTable* table, int64_t wall, WallReading* out) {
+  int64_t low = wall - kWallReach, high = wall + kWallReach;
+  size_t next = table->changes_before_bucket[(low - kRangeFirst) >> kBucketShift];
+  while (next < table->change_count && table->changes[next] <= low) ++next;
+  uint16_t type = next == 0 ? table->before_first : table->change_types[next - 1];
+  int64_t start = low;
+  bool entered = false;
+  int64_t last_reading = INT64_MIN;  // of the stretch before
+  *out = WallReading{false, 0, 0, 0};
+  for (;;) {
+    int64_t end = next < table->change_count && table->changes[next] < high
+                      ? table->changes[next]
+                      : high;
+    int64_t east = table->types[type].east;
+    if (start + east <= wall && wall < end + east) {
+      if (!entered) *out = WallReading{true, wall - east, east, 0};
+      entered = true;
+      out->shown = true;
+      out->last = wall - east;
+    } else if (!entered && start + east > wall && last_reading < wall) {
+      *out = WallReading{false, start, east, 0};
+      entered = true;
+    }
+    if (end >= high) break;
+    last_reading = end - 1 + east;
+    start = end;
+    type = table->change_types[next++];
+  }
+}
+
+// T's wall clock as seconds, from its broken-down local time (which, where
+// the zone counts leap seconds, is not T plus its offset).
+bool reading_at(const ZoneTable* table, int64_t t, int64_t* reading) {
+  struct tm tm;
+  if (!zone_local_time(table, t, &tm)) return false;
+  *reading = zone_wall_seconds(tm);
+  return true;
+}
+
+bool offset_at(const ZoneTable* table, int64_t t, int64_t* east) {
+  int64_t reading;
+  if (!reading_at(table, t, &reading)) return false;
+  *east = reading - t;
+  return true;
+}
+
+// Without the table's changes: the offsets seen at both ends of the reach,
+// and those seen where each of them would put WALL, until no new one
+// appears; an offset that puts WALL where it is in force shows it. Where
+// none does, the jump is found by halving.
+bool read_wall_from_library(const ZoneTable* table, int64_t wall, WallReading* out) {
+  constexpr int kMostOffsets = 8;
+  int64_t offsets[kMostOffsets];
+  int count = 0;
+  auto add = [&](int64_t east) {
+    for (int i = 0; i < count; ++i) {
+      if (offsets[i] == east) return;
+    }
+    if (count < kMostOffsets) offsets[count++] = east;
+  };
+  int64_t east;
+  if (!offset_at(table, wall - kWallReach, &east)) return false;
+  add(east);
+  if (!offset_at(table, wall + kWallReach, &east)) return false;
+  add(east);
+  bool shown = false;
+  int64_t first = 0, east_at_first = 0, last = 0;
+  for (int i = 0; i < count; ++i) {
+    int64_t t = wall - offsets[i];
+    if (!offset_at(table, t, &east)) return false;
+    if (east != offsets[i]) {
+      add(east);
+      continue;
+    }
+    if (!shown || t < first) first = t, east_at_first = east;
+    if (!shown || t > last) last = t;
+    shown = true;
+  }
+  if (shown) {
+    *out = WallReading{true, first, east_at_first, last};
+    return true;
+  }
+  int64_t low = wall - kWallReach, high = wall + kWallReach;  // reads before WALL, and past it
+  while (high - low > 1) {
+    int64_t middle = low + (high - low) / 2, reading;
+    if (!reading_at(table, middle, &reading)) return false;
+    (reading >= wall ? high : low) = middle;
+  }
+  if (!offset_at(table, high, &east)) return false;
+  *out = WallReading{false, high, east, 0};
+  return true;
+}
+
+}  // namespace
+
+bool zone_read_wall(const ZoneTable* table, int64_t wall, WallReading* out) {
+  if (table != nullptr && table->exact && wall - kWallReach >= kRangeFirst &&
+      wall + kWallReach < kRangeEnd) {
+    read_wall_from_table(table, wall, out);
+    return true;
+  }
+  return read_wall_from_library(table, wall, out);
 }

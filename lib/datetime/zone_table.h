@@ -13,6 +13,13 @@
 
 struct ZoneTable;
 
+// Days from 1970-01-01 to the given date of the proleptic Gregorian
+// calendar (month 1-12; a day past the month's end carries into the next).
+int64_t days_from_civil(int64_t year, unsigned month, unsigned day);
+// The reading of TM's calendar and clock fields in seconds, as if it were
+// UTC; fields past their range carry, as for days_from_civil.
+int64_t zone_wall_seconds(const struct tm& tm);
+
 // The table for the TZ value TZ (null: TZ unset), with TZDIR as it is now;
 // the caller frees it. Null only when memory runs out.
 ZoneTable* zone_table_build(const char* tz);
@@ -39,11 +46,25 @@ bool zone_table_is_exact(const ZoneTable* table);
 size_t zone_table_changes(const ZoneTable* table, const int64_t** times);
 
 // T in local time under TABLE, as localtime_r gives it (null TABLE: by
-// localtime_r itself). False where localtime_r fails. tm_zone points into
-// the table, or is the C library's.
+// localtime_r itself). False where localtime_r fails. tm_zone stays valid
+// for the life of the process, whatever becomes of TABLE: the table's names
+// are kept once per distinct name, and the C library keeps its own.
 bool zone_local_time(const ZoneTable* table, int64_t t, struct tm* out);
 
 // The offset east of UTC and the daylight-saving flag of T under TABLE, as
 // zone_local_time gives them in tm_gmtoff and tm_isdst, without breaking T
 // down into a date.
 bool zone_local_offset(const ZoneTable* table, int64_t t, int64_t* east, bool* daylight);
+
+// How the local wall clock reads a moment WALL (a reading in seconds, as if
+// it were UTC) under TABLE, among the instants within a day or so of it.
+struct WallReading {
+  bool shown;       // some instant's clock reads WALL
+  int64_t first;    // the first instant the clock reaches WALL: reading it, or jumping past it
+  int64_t east_at_first;  // the offset in force at FIRST
+  int64_t last;     // the last instant whose clock reads WALL, when shown
+};
+// From the table's changes around WALL, whatever their spacing; where the
+// table does not convert, from localtime_r's readings. False where
+// localtime_r fails.
+bool zone_read_wall(const ZoneTable* table, int64_t wall, WallReading* out);

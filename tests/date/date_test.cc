@@ -761,6 +761,20 @@ TEST(DateClock, WithoutTheRightToSetItTheTimeIsStillPrinted) {
   }
 }
 
+// The hour that comes twice is its later instance however it is written:
+// 01:30 EST (Python's zoneinfo, fold=1). Before, the compact form was left
+// to mktime's guess and came out 01:30 EDT.
+TEST(DateClock, ACompactTimestampAndATextReadTheRepeatedHourAlike) {
+  const std::vector<std::vector<std::string>> runs = {{"110301302024"},
+                                                      {"-s", "2024-11-03 01:30"}};
+  for (const auto& args : runs) {
+    SCOPED_TRACE(args.back());
+    RunResult r = run_date(args, "America/New_York");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "Sun Nov  3 01:30:00 EST 2024\n");
+  }
+}
+
 TEST(DateClock, AnInvalidTimeNeverReachesTheClock) {
   for (const std::string text : {"13010000", "01320000", "x"}) {
     RunResult r = run_date({text}, "UTC0");

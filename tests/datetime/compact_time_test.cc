@@ -2,9 +2,12 @@
 // values were worked out with Python's datetime.
 #include <gtest/gtest.h>
 
+#include <malloc.h>
 #include <time.h>
+#include <unistd.h>
 
 #include "lib/datetime/compact_time.h"
+#include "lib/datetime/date_parse.h"
 #include "tests/support/capture.h"
 #include "tests/support/host_double.h"
 #include "tests/support/zone_scope.h"
@@ -44,6 +47,64 @@ TEST(Posixtime, LocalTimeDecidesDaylightSaving) {
   struct tm* tm = posixtm("070412002024");
   ASSERT_NE(tm, nullptr);
   EXPECT_EQ(tm->tm_isdst, 1);
+}
+
+// A repeated hour is read as its later instance and a skipped one with the
+// offset after the jump, as get_date reads them, whatever was converted
+// before. Python's zoneinfo: datetime(2024, 11, 3, 1, 30, fold=1) is
+// 1730615400; 2024-03-10 02:30 with fold=0 gives 1710052200, 01:30 EST.
+TEST(Posixtime, RepeatedAndSkippedHoursDoNotDependOnEarlierCalls) {
+  ZoneScope zone("America/New_York");
+  for (const char* before : {"070412002024", "010212002024", "110301302024", "031002302024"}) {
+    SCOPED_TRACE(before);
+    posixtime(before);
+    EXPECT_EQ(posixtime("110301302024"), 1730615400);
+    EXPECT_EQ(posixtime("031002302024"), 1710052200);
+    struct tm* tm = posixtm("110301302024");
+    ASSERT_NE(tm, nullptr);
+    EXPECT_EQ(tm->tm_hour, 1);
+    EXPECT_EQ(tm->tm_isdst, 0);
+    EXPECT_STREQ(tm->tm_zone, "EST");
+    tm = posixtm("031002302024");
+    ASSERT_NE(tm, nullptr);
+    EXPECT_EQ(tm->tm_hour, 1);
+    EXPECT_EQ(tm->tm_min, 30);
+    EXPECT_STREQ(tm->tm_zone, "EST");
+  }
+}
+
+// Where the zone counts leap seconds, the time written is the time the zone
+// shows: 27 of them before 2021 (by hand from the published list).
+TEST(Posixtime, ReadsTimesAsAZoneThatCountsLeapSecondsShowsThem) {
+  if (access("/usr/share/zoneinfo/right/UTC", R_OK) != 0) GTEST_SKIP() << "no right/UTC";
+  ZoneScope zone("right/UTC");
+  EXPECT_EQ(posixtime("060200002021"), 1622592027);
+  struct tm* tm = posixtm("060200002021.30");
+  ASSERT_NE(tm, nullptr);
+  EXPECT_EQ(tm->tm_mday, 2);
+  EXPECT_EQ(tm->tm_hour, 0);
+  EXPECT_EQ(tm->tm_sec, 30);
+}
+
+// The record's zone name stays readable after its zone's table is gone.
+TEST(Posixtime, TheRecordsZoneNameOutlivesTheZonesTable) {
+  struct tm kept;
+  {
+    ZoneScope zone("QQQ-7");
+    struct tm* tm = posixtm("010212002024");
+    ASSERT_NE(tm, nullptr);
+    kept = *tm;
+  }
+  mallopt(M_PERTURB, 0xa5);
+  for (const char* other : {"Europe/Dublin", "Asia/Tokyo", "UTC0", "Europe/Moscow",
+                            "Asia/Kathmandu", "Pacific/Auckland", "Africa/Monrovia",
+                            "America/Sao_Paulo", "Australia/Lord_Howe"}) {
+    ZoneScope zone(other);
+    posixtime("010212002024");
+  }
+  date_zone_forget();
+  mallopt(M_PERTURB, 0);
+  EXPECT_STREQ(kept.tm_zone, "QQQ");
 }
 
 TEST(Posixtime, WithoutAYearUsesTheCurrentLocalYear) {

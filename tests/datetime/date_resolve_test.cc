@@ -6,6 +6,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -469,6 +470,14 @@ constexpr LocalZoneCase kLocalZoneCases[] = {
     {"America/St_Johns", 1718634600, "2024-11-03 01:30", 1730610000},  // twice: NST
     {"America/St_Johns", 1718634600, "2024-11-03 02:00", 1730611800},
     {"America/St_Johns", 1718634600, "2024-07-15 12:00", 1721053800},
+    // Daylight saving for one day, from 2021-03-01 00:00 to 03-02 00:00
+    // local time, three hours west and two in summer: 12:00 lies between the
+    // two switches and is neither skipped nor repeated. By hand from the
+    // offsets; from 2021-02-28 21:00 local time.
+    {"XXX3YYY,J60/0,J61/0", 1614556800, "2021-03-01 12:00", 1614607200},  // 14:00 UTC
+    {"XXX3YYY,J60/0,J61/0", 1614556800, "2021-03-01 00:30", 1614565800},  // skipped: 02:30 UTC
+    {"XXX3YYY,J60/0,J61/0", 1614556800, "2021-03-01 23:30", 1614652200},  // twice: 03-02 02:30 UTC
+    {"XXX3YYY,J60/0,J61/0", 1614556800, "2021-03-02 12:00", 1614697200},  // 15:00 UTC
     // Chatham, from 2024-06-17 12:00 +1245: switches at 02:45 and 03:45.
     {"Pacific/Chatham", 1718579700, "2024-09-29 02:44", 1727531940},
     {"Pacific/Chatham", 1718579700, "2024-09-29 03:00", 1727529300},  // skipped
@@ -538,6 +547,84 @@ constexpr LocalZoneCase kLocalStepCases[] = {
     {"UTC0", 1718625600, "-23300 months", 403704000},
 };
 
+// Days on which midnight comes twice (the clock put back across it, or onto
+// it) or never (moved on across it), from 12:00 local time (the later
+// reading): an empty text is the first instant of the day. Every such day
+// of 1970-2037 in zones that moved their clocks at 00:01 or at midnight;
+// from Python's zoneinfo, the earlier of the instants whose local time is
+// the day's 00:00, or for a skipped midnight the first instant of the day.
+constexpr LocalZoneCase kFirstMidnightCases[] = {
+    // From 1993-10-31 02:31 NST: 00:01 NDT was put back to 23:01 NST.
+    {"America/St_Johns", 752041860, "", 752034600},
+    {"America/St_Johns", 562174200, "", 562127400},  // 1987-10-25, midnight twice
+    {"America/St_Johns", 594228600, "", 594178200},  // 1988-10-30, midnight twice
+    {"America/St_Johns", 625678200, "", 625631400},  // 1989-10-29, midnight twice
+    {"America/St_Johns", 657127800, "", 657081000},  // 1990-10-28, midnight twice
+    {"America/St_Johns", 688577400, "", 688530600},  // 1991-10-27, midnight twice
+    {"America/St_Johns", 720027000, "", 719980200},  // 1992-10-25, midnight twice
+    {"America/St_Johns", 752081400, "", 752034600},  // 1993-10-31, midnight twice
+    {"America/St_Johns", 783531000, "", 783484200},  // 1994-10-30, midnight twice
+    {"America/St_Johns", 814980600, "", 814933800},  // 1995-10-29, midnight twice
+    {"America/St_Johns", 846430200, "", 846383400},  // 1996-10-27, midnight twice
+    {"America/St_Johns", 877879800, "", 877833000},  // 1997-10-26, midnight twice
+    {"America/St_Johns", 909329400, "", 909282600},  // 1998-10-25, midnight twice
+    {"America/St_Johns", 941383800, "", 941337000},  // 1999-10-31, midnight twice
+    {"America/St_Johns", 972833400, "", 972786600},  // 2000-10-29, midnight twice
+    {"America/St_Johns", 1004283000, "", 1004236200},  // 2001-10-28, midnight twice
+    {"America/St_Johns", 1035732600, "", 1035685800},  // 2002-10-27, midnight twice
+    {"America/St_Johns", 1067182200, "", 1067135400},  // 2003-10-26, midnight twice
+    {"America/St_Johns", 1099236600, "", 1099189800},  // 2004-10-31, midnight twice
+    {"America/St_Johns", 1130686200, "", 1130639400},  // 2005-10-30, midnight twice
+    {"America/St_Johns", 1162135800, "", 1162089000},  // 2006-10-29, midnight twice
+    {"America/St_Johns", 1194190200, "", 1194143400},  // 2007-11-04, midnight twice
+    {"America/St_Johns", 1225639800, "", 1225593000},  // 2008-11-02, midnight twice
+    {"America/St_Johns", 1257089400, "", 1257042600},  // 2009-11-01, midnight twice
+    {"America/St_Johns", 1289143800, "", 1289097000},  // 2010-11-07, midnight twice
+    {"America/Goose_Bay", 562176000, "", 562129200},  // 1987-10-25, midnight twice
+    {"America/Goose_Bay", 594230400, "", 594180000},  // 1988-10-30, midnight twice
+    {"America/Goose_Bay", 625680000, "", 625633200},  // 1989-10-29, midnight twice
+    {"America/Goose_Bay", 657129600, "", 657082800},  // 1990-10-28, midnight twice
+    {"America/Goose_Bay", 688579200, "", 688532400},  // 1991-10-27, midnight twice
+    {"America/Goose_Bay", 720028800, "", 719982000},  // 1992-10-25, midnight twice
+    {"America/Goose_Bay", 752083200, "", 752036400},  // 1993-10-31, midnight twice
+    {"America/Goose_Bay", 783532800, "", 783486000},  // 1994-10-30, midnight twice
+    {"America/Goose_Bay", 814982400, "", 814935600},  // 1995-10-29, midnight twice
+    {"America/Goose_Bay", 846432000, "", 846385200},  // 1996-10-27, midnight twice
+    {"America/Goose_Bay", 877881600, "", 877834800},  // 1997-10-26, midnight twice
+    {"America/Goose_Bay", 909331200, "", 909284400},  // 1998-10-25, midnight twice
+    {"America/Goose_Bay", 941385600, "", 941338800},  // 1999-10-31, midnight twice
+    {"America/Goose_Bay", 972835200, "", 972788400},  // 2000-10-29, midnight twice
+    {"America/Goose_Bay", 1004284800, "", 1004238000},  // 2001-10-28, midnight twice
+    {"America/Goose_Bay", 1035734400, "", 1035687600},  // 2002-10-27, midnight twice
+    {"America/Goose_Bay", 1067184000, "", 1067137200},  // 2003-10-26, midnight twice
+    {"America/Goose_Bay", 1099238400, "", 1099191600},  // 2004-10-31, midnight twice
+    {"America/Goose_Bay", 1130688000, "", 1130641200},  // 2005-10-30, midnight twice
+    {"America/Goose_Bay", 1162137600, "", 1162090800},  // 2006-10-29, midnight twice
+    {"America/Goose_Bay", 1194192000, "", 1194145200},  // 2007-11-04, midnight twice
+    {"America/Goose_Bay", 1225641600, "", 1225594800},  // 2008-11-02, midnight twice
+    {"America/Goose_Bay", 1257091200, "", 1257044400},  // 2009-11-01, midnight twice
+    {"America/Goose_Bay", 1289145600, "", 1289098800},  // 2010-11-07, midnight twice
+    {"America/Moncton", 752083200, "", 752036400},  // 1993-10-31, midnight twice
+    {"America/Moncton", 783532800, "", 783486000},  // 1994-10-30, midnight twice
+    {"America/Moncton", 814982400, "", 814935600},  // 1995-10-29, midnight twice
+    {"America/Moncton", 846432000, "", 846385200},  // 1996-10-27, midnight twice
+    {"America/Moncton", 877881600, "", 877834800},  // 1997-10-26, midnight twice
+    {"America/Moncton", 909331200, "", 909284400},  // 1998-10-25, midnight twice
+    {"America/Moncton", 941385600, "", 941338800},  // 1999-10-31, midnight twice
+    {"America/Moncton", 972835200, "", 972788400},  // 2000-10-29, midnight twice
+    {"America/Moncton", 1004284800, "", 1004238000},  // 2001-10-28, midnight twice
+    {"America/Moncton", 1035734400, "", 1035687600},  // 2002-10-27, midnight twice
+    {"America/Moncton", 1067184000, "", 1067137200},  // 2003-10-26, midnight twice
+    {"America/Moncton", 1099238400, "", 1099191600},  // 2004-10-31, midnight twice
+    {"America/Moncton", 1130688000, "", 1130641200},  // 2005-10-30, midnight twice
+    {"America/Moncton", 1162137600, "", 1162090800},  // 2006-10-29, midnight twice
+    {"Antarctica/Casey", 1267761600, "", 1267707600},  // 2010-03-05, midnight twice
+    {"Antarctica/Casey", 1477098000, "", 1477065600},  // 2016-10-22, midnight skipped
+    {"Antarctica/Casey", 1552795200, "", 1552741200},  // 2019-03-17, midnight twice
+    {"Antarctica/Casey", 1583640000, "", 1583586000},  // 2020-03-08, midnight twice
+    {"Antarctica/Casey", 1678334400, "", 1678280400},  // 2023-03-09, midnight twice
+};
+
 void expect_local_zone_case(const LocalZoneCase& c) {
   ZoneScope zone(c.tz);
   SCOPED_TRACE(std::string(c.text) + " in " + c.tz + " from " + std::to_string(c.reference));
@@ -552,6 +639,40 @@ TEST(GetDate, ReadsTimesWithTheOffsetTheLocalZoneHadThen) {
 
 TEST(GetDate, StepsKeepTheLocalClockAcrossSwitchesOfAnySize) {
   for (const auto& c : kLocalStepCases) expect_local_zone_case(c);
+}
+
+TEST(GetDate, EmptyTextIsTheFirstMidnightOfTheDay) {
+  for (const auto& c : kFirstMidnightCases) expect_local_zone_case(c);
+}
+
+// Where the zone counts leap seconds its clock runs that many seconds
+// behind UTC plus its offset: a time typed is the instant the zone shows
+// as that time. 27 leap seconds were inserted from 1972 to the end of 2016;
+// the last at 2016-12-31 23:59:60 UTC (by hand from the published list).
+TEST(GetDate, ReadsTimesAsAZoneThatCountsLeapSecondsShowsThem) {
+  if (access("/usr/share/zoneinfo/right/UTC", R_OK) != 0) GTEST_SKIP() << "no right/UTC";
+  const LocalZoneCase cases[] = {
+      {"right/UTC", 1622592027, "2021-06-02 00:00:00", 1622592027},  // 1622592000 + 27
+      {"right/UTC", 1622592027, "2017-01-01 00:00:00", 1483228827},  // 1483228800 + 27
+      {"right/UTC", 1622592027, "2016-12-31 23:59:59", 1483228825},  // 23:59:60 comes between
+      {"right/UTC", 1622595627, "", 1622592027},                   // 01:00 -> midnight
+      {"right/UTC", 1622592027, "1972-01-01 00:00:00", 63072000},  // none before mid-1972
+      // New York's clock with the same 27 seconds: 2024-11-03 01:30 EST.
+      {"right/America/New_York", 1622592027, "2024-11-03 01:30", 1730615427},
+  };
+  for (const auto& c : cases) expect_local_zone_case(c);
+  // Whatever the time, the zone shows what was typed.
+  ZoneScope zone("right/America/New_York");
+  for (const char* text : {"2024-03-10 03:00:00", "2012-06-30 19:59:59", "2012-06-30 20:00:00",
+                           "1999-12-31 23:59:59", "2037-12-31 23:59:59"}) {
+    SCOPED_TRACE(text);
+    time_t t = get_date(text, nullptr);
+    struct tm shown;
+    ASSERT_NE(localtime_r(&t, &shown), nullptr);
+    char back[32];
+    strftime(back, sizeof back, "%Y-%m-%d %H:%M:%S", &shown);
+    EXPECT_STREQ(back, text);
+  }
 }
 
 struct tm broken_down(int year, int yday, int hour, int minute, int second) {

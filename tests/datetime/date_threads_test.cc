@@ -65,11 +65,11 @@ const char* const kAbsoluteTexts[] = {
     "1995-06-17",
 };
 
-// No time of the hour that comes twice: the C library's conversion picks one
-// of the two by its guess from the conversion before, in whatever thread.
+// The hour that comes twice among them: its value must not depend on what
+// any thread converted before.
 const char* const kCompactTexts[] = {
     "0102030495", "010203041995.30", "070412002024", "031002302024", "110303302024.59",
-    "023100002023", "13010000",
+    "023100002023", "13010000", "110301302024", "110301592024.59",
 };
 
 struct Call {

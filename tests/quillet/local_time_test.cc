@@ -1,6 +1,7 @@
 // quillet_local_time against the C library's own conversion, which it must
 // match field for field, also when TZ changes between calls.
 #include <gtest/gtest.h>
+#include <malloc.h>
 #include <time.h>
 
 #include <string>
@@ -35,6 +36,30 @@ TEST(LocalTime, MatchesTheLibraryAsTzChanges) {
       EXPECT_TRUE(same_tm(want, got));
     }
   }
+}
+
+// A world clock: one instant converted in twelve zones, more than the
+// shared tables keep, and the records shown afterwards. Freed memory is
+// overwritten here, so a name left pointing into a freed table shows.
+TEST(LocalTime, ZoneNamesOutliveTheTablesTheyCameFrom) {
+  const char* const kClock[] = {
+      "America/New_York", "Europe/London",    "Asia/Tokyo",       "Australia/Sydney",
+      "America/Los_Angeles", "Europe/Berlin", "Asia/Kolkata",     "America/Sao_Paulo",
+      "Africa/Johannesburg", "Pacific/Auckland", "Asia/Kathmandu", "America/St_Johns"};
+  const int32_t kInstant = 1718625600;  // 2024-06-17 12:00 UTC
+  struct tm shown[12];
+  std::string want[12];
+  mallopt(M_PERTURB, 0xa5);
+  for (int i = 0; i < 12; ++i) {
+    ZoneScope scope(kClock[i]);
+    time_t value = kInstant;
+    struct tm library;
+    ASSERT_NE(localtime_r(&value, &library), nullptr);
+    want[i] = library.tm_zone;
+    ASSERT_EQ(quillet_local_time(kInstant, &shown[i]), 0);
+  }
+  for (int i = 0; i < 12; ++i) EXPECT_STREQ(shown[i].tm_zone, want[i].c_str()) << kClock[i];
+  mallopt(M_PERTURB, 0);
 }
 
 TEST(LocalTime, NoRecordIsAFailure) { EXPECT_EQ(quillet_local_time(0, nullptr), -1); }

@@ -26,6 +26,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/child_exit.h"
 #include "tests/support/env_var.h"
 #include "tests/support/host_double.h"
 #include "tests/support/run_program.h"
@@ -500,7 +501,7 @@ TEST(DriveList, ReportsTheLabelOfALoopMountedFileSystem) {
     close(report[0]);
     auto say = [&](const std::string& text) {
       ssize_t n = write(report[1], text.data(), text.size());
-      _exit(n == static_cast<ssize_t>(text.size()) ? 0 : 1);
+      tessel_test::exit_child(n == static_cast<ssize_t>(text.size()) ? 0 : 1);
     };
     auto why = [](const char* step) {
       return std::string("skip:") + step + ": " + strerror(errno);
@@ -585,7 +586,7 @@ TEST(DrivesInThreads, ClosedDriveOpensAgainWhileACopyLingers) {
   if (child == 0) {  // holds its copies of the parent's files until told to go
     close(gate[1]);
     char c;
-    _exit(read(gate[0], &c, 1) < 0 ? 1 : 0);
+    tessel_test::exit_child(read(gate[0], &c, 1) < 0 ? 1 : 0);
   }
   close(gate[0]);
   EXPECT_EQ(DskClose(handle), 0);

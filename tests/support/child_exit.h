@@ -1,0 +1,21 @@
+// Test helper: the end of a forked child that does not return to the test.
+// _exit skips the handlers that write a coverage build's counts, so that
+// build writes them first: what ran only in the child is counted too.
+#pragma once
+
+#include <unistd.h>
+
+#if defined(TESSEL_TEST_COVERAGE)
+extern "C" void __gcov_dump(void);
+#endif
+
+namespace tessel_test {
+
+[[noreturn]] inline void exit_child(int status) {
+#if defined(TESSEL_TEST_COVERAGE)
+  __gcov_dump();
+#endif
+  _exit(status);
+}
+
+}  // namespace tessel_test

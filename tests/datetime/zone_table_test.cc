@@ -299,7 +299,9 @@ std::string crafted_zone(const std::vector<int64_t>& times, const std::vector<ui
 // Files written here for what the system's zone files do not show: the
 // type of instants before the first transition (the first in standard
 // time, else the first), a rule text that goes unused without transitions,
-// and an empty one.
+// and an empty one; and rule texts at a file's end that the table cannot be
+// sure of (an offset cut short after its colon, a NUL within the text),
+// which are the C library's.
 TEST(ZoneTable, ReadsTheCornersOfZoneFilesAsTheLibraryDoes) {
   ScratchDir dir;
   dir.write("DaylightFirst", crafted_zone({0}, {1}, {{-14400, 1, "EDT"}, {-18000, 0, "EST"}},
@@ -309,27 +311,19 @@ TEST(ZoneTable, ReadsTheCornersOfZoneFilesAsTheLibraryDoes) {
             crafted_zone({}, {}, {{3600, 0, "AAA"}}, "AAA-1BBB,M3.5.0,M10.5.0/3"));
   dir.write("NoRule", crafted_zone({0, 1000000000}, {1, 0},
                                    {{19800, 0, "IST"}, {20700, 1, "NPT"}}, ""));
-  EnvVar tzdir("TZDIR", dir.path());
-  for (const char* tz : {"DaylightFirst", "AllDaylight", "RuleUnused", "NoRule"}) {
-    SCOPED_TRACE(tz);
-    ZoneScope scope(tz);
-    OwnedTable table(tz);
-    ASSERT_NE(table.table, nullptr);
-    EXPECT_TRUE(zone_table_is_exact(table.table));
-    expect_same_as_library(table.table, tz, probe_instants(table.table, tz));
-  }
-  // Rule texts at a file's end that the table cannot be sure of: an offset
-  // cut short after its colon, a NUL within the text.
   dir.write("CutOffset", crafted_zone({0}, {0}, {{3600, 0, "AAA"}}, "AAA-1:"));
   dir.write("Nul", crafted_zone({0}, {0}, {{3600, 0, "AAA"}},
                                 std::string("AAA-1BBB,M3.5.0", 15) + '\0' + ",M10.5.0/3"));
-  for (const char* tz : {"CutOffset", "Nul"}) {
-    SCOPED_TRACE(tz);
-    ZoneScope scope(tz);
-    OwnedTable table(tz);
+  EnvVar tzdir("TZDIR", dir.path());
+  for (const RuleTextCase& c : {RuleTextCase{"DaylightFirst", true}, {"AllDaylight", true},
+                                {"RuleUnused", true}, {"NoRule", true}, {"CutOffset", false},
+                                {"Nul", false}}) {
+    SCOPED_TRACE(c.tz);
+    ZoneScope scope(c.tz);
+    OwnedTable table(c.tz);
     ASSERT_NE(table.table, nullptr);
-    EXPECT_FALSE(zone_table_is_exact(table.table));
-    expect_same_as_library(table.table, tz, probe_instants(table.table, tz));
+    EXPECT_EQ(zone_table_is_exact(table.table), c.exact);
+    expect_same_as_library(table.table, c.tz, probe_instants(table.table, c.tz));
   }
 }
 

@@ -129,8 +129,10 @@ uint32_t set_standard(const char* path, const unsigned char* info, uint32_t leng
     char text[8];
     snprintf(text, sizeof text, "0x%02x", static_cast<unsigned>(kept));
     if (host().setxattr(path, kDosAttrib, text, strlen(text), 0) != 0) {
+      // A failed call leaves the file read-only as it was, also when the
+      // word would have cleared read-only.
       int err = errno;
-      if (lifted && read_only) host().chmod(path, mode);  // read-only as it was
+      if (lifted) host().chmod(path, mode);
       return os2_from_errno(err);
     }
   }

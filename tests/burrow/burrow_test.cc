@@ -157,6 +157,7 @@ struct ModeCase {
   mode_t mask;
   std::vector<std::string> args;
   std::vector<std::pair<std::string, int>> modes;
+  std::string err = "";  // the reports of --verbose
 };
 
 TEST(Burrow, ModesFollowTheMaskAndTheModeExpression) {
@@ -175,6 +176,9 @@ TEST(Burrow, ModesFollowTheMaskAndTheModeExpression) {
       // The last directory named is the one before a trailing separator.
       {022, {"-p", "-m", "700", "m1/"}, {{"m1", 0700}}},
       {022, {"-p", "-m", "700", "bs1\\bs2\\"}, {{"bs1", 0755}, {"bs1/bs2", 0700}}},
+      // A one-letter name: no parent to make, one report.
+      {022, {"-p", "-m", "500", "--verbose", "d/"}, {{"d", 0500}},
+       kProg + ": created directory `d/'\n"},
   };
   for (const auto& c : cases) {
     std::string trace = "mask " + std::to_string(c.mask);
@@ -183,7 +187,7 @@ TEST(Burrow, ModesFollowTheMaskAndTheModeExpression) {
     ScratchDir dir;
     RunResult got = burrow(dir, c.args, c.mask);
     EXPECT_EQ(got.status, 0);
-    EXPECT_EQ(got.err, "");
+    EXPECT_EQ(got.err, c.err);
     for (auto& [path, mode] : c.modes) EXPECT_EQ(mode_of(dir.path(path)), mode) << path;
   }
 }

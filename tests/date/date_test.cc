@@ -422,19 +422,21 @@ TEST(DateFile, AFileThatCannotBeReadOrClosedFails) {
 TEST(DateFile, LinesOfAnyLengthAreTakenWhole) {
   ScratchDir dir;
   // Dates that cross the reader's blocks, lines too long to be a date (still
-  // quoted whole, up to a NUL as every quoted text), and a last line
-  // without its newline.
+  // quoted whole, up to a NUL as every quoted text, and the NUL of one such
+  // line stops nothing of the next), and a last line without its newline.
   const std::string junk(200000, 'z');
+  const std::string more_junk(70000, 'y');
   const std::string nul(1, '\0');
   const std::string text = std::string(40000, ' ') + kMail + "\n" + junk + "\n" + kMail +
                            std::string(30000, ' ') + "\nab" + nul + std::string(100000, 'q') +
-                           "\nab" + nul + "cd\nlast";
+                           "\n" + more_junk + "\nab" + nul + "cd\nlast";
   write_file(dir.path("long"), text);
   RunResult r = run_date({"-f", dir.path("long"), "+%s"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "1622580824\n1622580824\n");
   EXPECT_EQ(r.err, kDate + ": invalid date `" + junk + "\n'\n" + kDate + ": invalid date `ab'\n" +
-                       kDate + ": invalid date `ab'\n" + kDate + ": invalid date `last'\n");
+                       kDate + ": invalid date `" + more_junk + "\n'\n" + kDate +
+                       ": invalid date `ab'\n" + kDate + ": invalid date `last'\n");
 }
 
 // Thousands of dates (instants across 1970..2037 and the seconds around the
@@ -519,6 +521,21 @@ TEST(DateFile, WriteErrorsGiveStatusTwo) {
       args.insert(args.end(), format.begin(), format.end());
       expect_write_error(args);
     }
+  }
+  // Output that fails once (a full disk) and is written after that: the
+  // status and the error are those of the first failure.
+  std::string why;
+  if (!preload_available(&why)) GTEST_SKIP() << why;
+  Preloaded preloaded({"TESSEL_PRELOAD_FAIL=write#1=ENOSPC"});
+  RunOptions options;
+  options.env = {"TZ=UTC0"};
+  options.prefix = {"unshare", "-U", "-r"};
+  for (const std::string name : {"many", "one"}) {
+    SCOPED_TRACE(name + ", failing once");
+    RunResult r = tessel_test::run_program(preloaded.command({kDate, "-f", dir.path(name)}),
+                                           options);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, kDate + ": write error: No space left on device\n");
   }
 }
 

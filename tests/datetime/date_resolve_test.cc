@@ -199,6 +199,12 @@ TEST(GetDate, TextsWithoutAZoneUseTheReferenceZone) {
   const date_reference kolkata = {kUtcReference.time, 0, -330, 0};
   EXPECT_EQ(get_date("2024-06-17 12:00", &utc), 1718625600);      // 12:00 UTC
   EXPECT_EQ(get_date("2024-06-17 12:00", &kolkata), 1718605800);  // 06:30 UTC
+  // The figure of the reference's own time stands for the local zone, whose
+  // offset at the text's time may be another: Moscow was +03 in June 2024
+  // and +04 in January 2012 (Python's zoneinfo: 08:00 UTC).
+  ZoneScope moscow_zone("Europe/Moscow");
+  const date_reference moscow = {kUtcReference.time, 0, -180, 0};
+  EXPECT_EQ(get_date("2012-01-15 12:00", &moscow), 1326614400);
 }
 
 TEST(GetDate, NullReferenceMeansTheCurrentTimeAndLocalZone) {

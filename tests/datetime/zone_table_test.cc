@@ -9,6 +9,8 @@
 #include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/auxv.h>
+#include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -23,6 +25,7 @@
 #include "tests/support/broken_down_time.h"
 #include "tests/support/env_var.h"
 #include "tests/support/files.h"
+#include "tests/support/run_program.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/zone_scope.h"
 
@@ -177,6 +180,12 @@ constexpr RuleTextCase kRuleTexts[] = {
     {"AAA3BBB,", false},
     {"AB5", false},  // a name too short
     {"EST5EDT,M13.1.0,M11.1.0", false},  // no month 13
+    {"AAA3BBB,J0,J300", false},          // Julian days count from 1
+    {"AAA3BBB,366,300", false},          // days of the year count 0..365
+    {"AAA3BBB,M3.2", false},             // no weekday
+    {"AAA3BBB,M3.0.0,M11.1.0", false},   // weeks count 1..5
+    {"AAA3BBB,M3.6.0,M11.1.0", false},
+    {"AAA3BBB,M3.2.7,M11.1.0", false},   // weekdays count 0..6
     {"EST5EDT,M3.2.0,M11.1.0x", false},
     {"EST 5", false},
     {":", false},
@@ -290,7 +299,9 @@ std::string crafted_zone(const std::vector<int64_t>& times, const std::vector<ui
 // Files written here for what the system's zone files do not show: the
 // type of instants before the first transition (the first in standard
 // time, else the first), a rule text that goes unused without transitions,
-// and an empty one.
+// and an empty one; and rule texts at a file's end that the table cannot be
+// sure of (an offset cut short after its colon, a NUL within the text),
+// which are the C library's.
 TEST(ZoneTable, ReadsTheCornersOfZoneFilesAsTheLibraryDoes) {
   ScratchDir dir;
   dir.write("DaylightFirst", crafted_zone({0}, {1}, {{-14400, 1, "EDT"}, {-18000, 0, "EST"}},
@@ -300,15 +311,50 @@ TEST(ZoneTable, ReadsTheCornersOfZoneFilesAsTheLibraryDoes) {
             crafted_zone({}, {}, {{3600, 0, "AAA"}}, "AAA-1BBB,M3.5.0,M10.5.0/3"));
   dir.write("NoRule", crafted_zone({0, 1000000000}, {1, 0},
                                    {{19800, 0, "IST"}, {20700, 1, "NPT"}}, ""));
+  dir.write("CutOffset", crafted_zone({0}, {0}, {{3600, 0, "AAA"}}, "AAA-1:"));
+  dir.write("Nul", crafted_zone({0}, {0}, {{3600, 0, "AAA"}},
+                                std::string("AAA-1BBB,M3.5.0", 15) + '\0' + ",M10.5.0/3"));
   EnvVar tzdir("TZDIR", dir.path());
-  for (const char* tz : {"DaylightFirst", "AllDaylight", "RuleUnused", "NoRule"}) {
-    SCOPED_TRACE(tz);
-    ZoneScope scope(tz);
-    OwnedTable table(tz);
+  for (const RuleTextCase& c : {RuleTextCase{"DaylightFirst", true}, {"AllDaylight", true},
+                                {"RuleUnused", true}, {"NoRule", true}, {"CutOffset", false},
+                                {"Nul", false}}) {
+    SCOPED_TRACE(c.tz);
+    ZoneScope scope(c.tz);
+    OwnedTable table(c.tz);
     ASSERT_NE(table.table, nullptr);
-    EXPECT_TRUE(zone_table_is_exact(table.table));
-    expect_same_as_library(table.table, tz, probe_instants(table.table, tz));
+    EXPECT_EQ(zone_table_is_exact(table.table), c.exact);
+    expect_same_as_library(table.table, c.tz, probe_instants(table.table, c.tz));
   }
+}
+
+// In a set-user-id process the C library refuses some zone names, so every
+// zone is left to it. A set-user-id copy of this program, run as another
+// user, checks that from within (the variable below tells it so).
+constexpr char kSecureChild[] = "TESSEL_TEST_SET_USER_ID_CHILD";
+
+TEST(ZoneTable, LeavesEveryZoneToTheLibraryInASetUserIdProcess) {
+  if (getenv(kSecureChild) != nullptr) {
+    ASSERT_NE(getauxval(AT_SECURE), 0u);
+    for (const char* tz : {"UTC0", "America/New_York", "EST5EDT,M3.2.0,M11.1.0", ""}) {
+      OwnedTable table(tz);
+      ASSERT_NE(table.table, nullptr);
+      EXPECT_FALSE(zone_table_is_exact(table.table)) << tz;
+    }
+    return;
+  }
+  if (geteuid() != 0) GTEST_SKIP() << "needs the superuser to make a set-user-id program";
+  tessel_test::ReachableCopy copy("/proc/self/exe", {});
+  ASSERT_EQ(chown(copy.program().c_str(), 0, 0), 0);
+  ASSERT_EQ(chmod(copy.program().c_str(), 04755), 0);
+  tessel_test::RunOptions options;
+  options.env = {std::string(kSecureChild) + "=1", "ASAN_OPTIONS=detect_leaks=0"};
+  options.prefix = tessel_test::as_nobody();
+  tessel_test::RunResult r = tessel_test::run_program(
+      {copy.program(),
+       "--gtest_filter=ZoneTable.LeavesEveryZoneToTheLibraryInASetUserIdProcess"},
+      options);
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find("[  PASSED  ] 1 test."), std::string::npos) << r.out << r.err;
 }
 
 // The shared table belongs to TZ and TZDIR together: the same name under

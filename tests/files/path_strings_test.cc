@@ -214,6 +214,18 @@ TEST_F(EuidAccess, DifferingIdsPickOwnerThenGroupThenOtherBits) {
                                                });
                             }),
             0);
+  // One user, two groups (a set-group-id program): the check still takes
+  // the effective ids, and only the effective group may read this file.
+  make("group_only", kStranger, kStranger, 0040);
+  EXPECT_EQ(run_in_child_as(kNobody, kNobody, kNobody, kStranger,
+                            [&] {
+                              return run_cases(dir, {
+                                                        {"group_only", R_OK, 0},
+                                                        {"group_only", W_OK, EACCES},
+                                                        {"owner_r", R_OK, 0},
+                                                    });
+                            }),
+            0);
 }
 
 TEST_F(EuidAccess, EffectiveRootNeedsAnExecuteBitOnlyForExecute) {

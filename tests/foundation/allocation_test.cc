@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include "tests/support/host_double.h"
 #include "tessel.h"
@@ -34,6 +36,24 @@ TEST(Allocation, ReallocKeepsContentsAndCopiesAreIndependent) {
   EXPECT_STREQ(copy, "jello");
   free(text);
   free(copy);
+}
+
+// A text that ends at the last byte before an unreadable page: a copy that
+// read one byte past the terminator would fault.
+TEST(Allocation, CopiesReadNothingPastTheTerminator) {
+  const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+  void* area = mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  ASSERT_NE(area, MAP_FAILED);
+  char* second = static_cast<char*>(area) + page;
+  ASSERT_EQ(mprotect(second, page, PROT_NONE), 0);
+  for (const char* text : {"abc", ""}) {
+    char* at = second - strlen(text) - 1;
+    memcpy(at, text, strlen(text) + 1);
+    char* copy = xstrdup(at);
+    EXPECT_STREQ(copy, text);
+    free(copy);
+  }
+  munmap(area, 2 * page);
 }
 
 TEST(AllocationDeathTest, ExhaustionEndsWithStatusOneAndTheMessage) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tests/support/capture.h"
+#include "tests/support/child_exit.h"
 #include "tests/support/host_double.h"
 #include "tests/support/scratch_dir.h"
 #include "tessel.h"
@@ -214,7 +215,7 @@ void parse_in_child(const char* word, void (*usage)(int)) {
   char* argv[] = {prog, copy.data(), nullptr};
   parse_long_options(2, argv, "cmd", "1.0", usage);
   fflush(stdout);
-  _exit(9);  // returned
+  tessel_test::exit_child(9);  // returned
 }
 
 TEST(ParseLongOptionsDeathTest, VersionPrintsAndHelpCallsUsage) {

@@ -27,6 +27,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/child_exit.h"
 #include "tests/support/env_var.h"
 #include "tests/support/host_double.h"
 #include "tests/support/run_program.h"
@@ -522,7 +523,7 @@ std::string in_private_mounts(const std::function<std::string()>& work) {
     else
       text = work();
     ssize_t n = write(report[1], text.data(), text.size());
-    _exit(n == static_cast<ssize_t>(text.size()) ? 0 : 1);
+    tessel_test::exit_child(n == static_cast<ssize_t>(text.size()) ? 0 : 1);
   }
   close(report[1]);
   std::string out;
@@ -669,7 +670,7 @@ TEST(DrivesInThreads, ClosedDriveOpensAgainWhileACopyLingers) {
   if (child == 0) {  // holds its copies of the parent's files until told to go
     close(gate[1]);
     char c;
-    _exit(read(gate[0], &c, 1) < 0 ? 1 : 0);
+    tessel_test::exit_child(read(gate[0], &c, 1) < 0 ? 1 : 0);
   }
   close(gate[0]);
   EXPECT_EQ(DskClose(handle), 0);

@@ -53,11 +53,26 @@ TEST(FileMode, MissingPathFailsWithoutWriting) {
 
 TEST(FileMode, FailedWriteIsReported) {
   ScratchDir dir;
-  std::ofstream(dir.path("f")) << "x";
-  HostDouble host;
-  host.fail_os2({Os2Call::DosSetPathInfo}, 1, 5);
-  EXPECT_EQ(setfmode(dir.path("f").c_str(), 0x20), -1);
-  EXPECT_TRUE(host.fired());
+  const std::string f = dir.path("f");
+  std::ofstream(f) << "x";
+  {
+    HostDouble host;
+    host.fail_os2({Os2Call::DosSetPathInfo}, 1, 5);
+    EXPECT_EQ(setfmode(f.c_str(), 0x20), -1);
+    EXPECT_TRUE(host.fired());
+  }
+  // The stored bits of a read-only file are written with read-only lifted
+  // for a moment; when that write fails the file is read-only again,
+  // whether the word asked to keep read-only or to clear it.
+  for (uint32_t word : {0x03u, 0x02u}) {
+    SCOPED_TRACE(word);
+    ASSERT_EQ(chmod(f.c_str(), 0444), 0);
+    HostDouble host;
+    host.fail({HostCall::setxattr}, 1, EIO);
+    EXPECT_EQ(setfmode(f.c_str(), word), -1);
+    EXPECT_TRUE(host.fired());
+    EXPECT_EQ(tessel_test::mode_of(f), 0444);
+  }
 }
 
 // The hidden, system and archived bits live beside the file: where they are

@@ -113,6 +113,13 @@ TEST(RawDisk, DisketteGeometryAndSectorAddressing) {
   EXPECT_EQ(transfers, "read h0 c0 s11 n8\nread h1 c0 s1 n12\n");
   for (uint32_t i = 0; i < 20; ++i) EXPECT_EQ(sector_index(&buffer[i * 512]), 10 + i);
   EXPECT_EQ(dsk_lseek(fd, 0, 1), 30 * 512);
+
+  // On from sector 30 (head 1, number 13) into the next cylinder.
+  transfers.clear();
+  ASSERT_EQ(dsk_read(fd, buffer.data(), 20 * 512), 20 * 512);
+  EXPECT_EQ(transfers, "read h1 c0 s13 n6\nread h0 c1 s1 n14\n");
+  for (uint32_t i = 0; i < 20; ++i) EXPECT_EQ(sector_index(&buffer[i * 512]), 30 + i);
+  EXPECT_EQ(dsk_lseek(fd, 0, 1), 50 * 512);
   EXPECT_EQ(dsk_close(fd), 0);
 }
 
@@ -363,36 +370,51 @@ TEST(RawDisk, MoreSectorsThanATrackTableHoldsAreRefusedUntouched) {
   }
 }
 
-// The device parameters of a 1.44 MB diskette drive as the geometry request
-// returns them: the BIOS parameter block by hand from 80 cylinders, 2 heads
-// and 18 sectors of 512 bytes, one cluster sector, one reserved sector, two
-// FATs, 2880 sectors.
+// The device parameters of a drive as the geometry request returns them,
+// the whole BIOS parameter block written out by hand: 512-byte sectors, one
+// sector per cluster, one reserved sector, two FATs, no root entries or FAT
+// sectors, the sector count in 16 bits when it fits (else 0) and always in
+// 32, the media byte, the geometry, the device type (7 for a 1.44 MB drive,
+// 5 for a fixed disk) and the attributes (2: removable with a change line;
+// 1: fixed). A 1.44 MB diskette is 80 x 2 x 18 = 2880 (0x0B40) sectors; a
+// hard disk image of five cylinders 5 x 255 x 63 = 80325 (0x0139C5).
 TEST(RawDisk, GeometryRequestFillsTheParameterBlock) {
   ScratchDir dir;
-  EnvVar a("TESSEL_DRIVE_A", make_image(dir, "a.img", k144));
-  const Os2Calls& os2l = os2_linux_calls();
-  uint32_t handle = 0, action = 0;
-  ASSERT_EQ(os2l.DosOpen("A:", &handle, &action, 0, 0, 1, 0xA010, nullptr), 0u);
-  for (unsigned char command : {0, 1}) {  // the drive's recommended, the media's
-    SCOPED_TRACE(static_cast<int>(command));
+  struct Case {
+    const char* what;
+    uint64_t size;
     unsigned char bpb[36];
-    memset(bpb, 0xEE, sizeof bpb);
-    uint32_t parm_len = 1, data_len = 0;
-    ASSERT_EQ(os2l.DosDevIOCtl(handle, 8, 0x63, &command, 1, &parm_len, bpb, sizeof bpb,
-                               &data_len),
-              0u);
-    EXPECT_EQ(data_len, 36u);
-    EXPECT_EQ(os2_get16(bpb, 0), 512);  // bytes per sector
-    EXPECT_EQ(bpb[2], 1);               // sectors per cluster
-    EXPECT_EQ(os2_get16(bpb, 3), 1);    // reserved sectors
-    EXPECT_EQ(bpb[5], 2);               // FATs
-    EXPECT_EQ(os2_get16(bpb, 8), 2880); // sectors
-    EXPECT_EQ(os2_get16(bpb, 13), 18);  // sectors per track
-    EXPECT_EQ(os2_get16(bpb, 15), 2);   // heads
-    EXPECT_EQ(os2_get32(bpb, 21), 2880u);
-    EXPECT_EQ(os2_get16(bpb, 31), 80);  // cylinders
+  } cases[] = {
+      {"1.44 MB diskette",
+       k144,
+       {0x00, 0x02, 0x01, 0x01, 0x00, 0x02, 0x00, 0x00, 0x40, 0x0B, 0xF0, 0x00,
+        0x00, 0x12, 0x00, 0x02, 0x00, 0x00, 0x00, 0x00, 0x00, 0x40, 0x0B, 0x00,
+        0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x50, 0x00, 0x07, 0x02, 0x00}},
+      {"hard disk",
+       5 * kCylinder,
+       {0x00, 0x02, 0x01, 0x01, 0x00, 0x02, 0x00, 0x00, 0x00, 0x00, 0xF8, 0x00,
+        0x00, 0x3F, 0x00, 0xFF, 0x00, 0x00, 0x00, 0x00, 0x00, 0xC5, 0x39, 0x01,
+        0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x05, 0x00, 0x05, 0x01, 0x00}},
+  };
+  const Os2Calls& os2l = os2_linux_calls();
+  for (const auto& c : cases) {
+    EnvVar a("TESSEL_DRIVE_A", make_image(dir, "a.img", c.size));
+    uint32_t handle = 0, action = 0;
+    ASSERT_EQ(os2l.DosOpen("A:", &handle, &action, 0, 0, 1, 0xA010, nullptr), 0u) << c.what;
+    for (unsigned char command : {0, 1}) {  // the drive's recommended, the media's
+      SCOPED_TRACE(std::string(c.what) + ", command " + std::to_string(command));
+      unsigned char bpb[40];
+      memset(bpb, 0xEE, sizeof bpb);
+      uint32_t parm_len = 1, data_len = 0;
+      ASSERT_EQ(os2l.DosDevIOCtl(handle, 8, 0x63, &command, 1, &parm_len, bpb, 36, &data_len),
+                0u);
+      EXPECT_EQ(data_len, 36u);
+      EXPECT_EQ(std::vector<unsigned char>(bpb, bpb + 36),
+                std::vector<unsigned char>(c.bpb, c.bpb + 36));
+      EXPECT_EQ(bpb[36], 0xEE);  // nothing beyond the block
+    }
+    EXPECT_EQ(os2l.DosClose(handle), 0u);
   }
-  EXPECT_EQ(os2l.DosClose(handle), 0u);
 }
 
 // A physical disk's image that its user may only read is write-protected
@@ -446,6 +468,26 @@ TEST(RawDisk, PhysicalDiskThatIsNoImageIsNotReady) {
               21u);  // ERROR_NOT_READY
     EXPECT_EQ(host.open_descriptors(), 0) << host.transcript();
     EXPECT_EQ(data[0], 0xEE);
+  }
+}
+
+// The count of physical disks is that of the disks mapped from the first
+// on; a function the call does not know is refused.
+TEST(RawDisk, PhysicalDiskCountAndUnknownFunctions) {
+  ScratchDir dir;
+  EnvVar one("TESSEL_DISK_1", make_image(dir, "one.img", kCylinder));
+  EnvVar two("TESSEL_DISK_2", make_image(dir, "two.img", kCylinder));
+  EnvVar three("TESSEL_DISK_3", nullptr);
+  const Os2Calls& os2l = os2_linux_calls();
+  unsigned char count[2] = {0xEE, 0xEE};
+  ASSERT_EQ(os2l.DosPhysicalDisk(1, count, sizeof count, nullptr, 0), 0u);
+  EXPECT_EQ(os2_get16(count, 0), 2);
+  EXPECT_EQ(os2l.DosPhysicalDisk(1, count, 1, nullptr, 0), 87u);  // no room for the count
+  for (uint32_t function : {0u, 4u, 9u}) {
+    SCOPED_TRACE(function);
+    char parm[3] = {'1', ':', '\0'};
+    EXPECT_EQ(os2l.DosPhysicalDisk(function, count, sizeof count, parm, sizeof parm),
+              1u);  // ERROR_INVALID_FUNCTION
   }
 }
 

@@ -1,5 +1,6 @@
 // The Linux table's drives, called directly with the old platform's packets.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <fstream>
 #include <random>
@@ -9,6 +10,7 @@
 #include "platform/os2/os2_calls.h"
 #include "platform/os2/os2_linux.h"
 #include "tests/support/env_var.h"
+#include "tests/support/files.h"
 #include "tests/support/scratch_dir.h"
 
 namespace {
@@ -25,12 +27,17 @@ TEST(Os2Drives, OpensMappedDrivesOnly) {
   EnvVar b("TESSEL_DRIVE_B", dir.path("none.img"));
   EnvVar c("TESSEL_DRIVE_C", dir.path());
   EnvVar q("TESSEL_DRIVE_Q", nullptr);
+  // Places that hold no disk: a character device and a FIFO.
+  EnvVar d("TESSEL_DRIVE_D", "/dev/null");
+  ASSERT_EQ(mkfifo(dir.path("fifo").c_str(), 0600), 0);
+  EnvVar e("TESSEL_DRIVE_E", dir.path("fifo"));
   struct Case {
     const char* name;
     uint32_t mode, rc;
   } cases[] = {
       {"Q:", 0xA010, 15},  // not mapped
       {"B:", 0xA010, 21},  // no media
+      {"D:", 0xA010, 21},  {"E:", 0xA010, 21},
       {"A", 0xA010, 15},   {"A:", 0x0010, 87},  // not a whole-drive open
   };
   for (const auto& k : cases) {
@@ -62,6 +69,75 @@ TEST(Os2Drives, OpensMappedDrivesOnly) {
   EXPECT_EQ(length, 8u + 3u + os2_get16(buffer, 4) + 1u);
   EXPECT_EQ(linux_calls().DosQueryFSInfo(17, 1, buffer, 18), 15u);
   EXPECT_EQ(linux_calls().DosQueryFSInfo(2, 1, buffer, 18), 21u);
+}
+
+// A track transfer whose layout or data area does not hold what it names is
+// refused before any sector moves.
+TEST(Os2Drives, TrackLayoutsThatDoNotFitAreRefused) {
+  ScratchDir dir;
+  std::string marked(1474560, '\0');
+  marked[0] = 'S';  // sector 1 of the image
+  EnvVar a("TESSEL_DRIVE_A", dir.write("a.img", marked));
+  uint32_t handle = 0, action = 0;
+  ASSERT_EQ(linux_calls().DosOpen("A:", &handle, &action, 0, 0, 1, 0xA012, nullptr), 0u);
+  // Two sectors, 1 and 2 of head 0, cylinder 0, from the table's first entry.
+  auto layout = [] {
+    std::vector<unsigned char> l(265, 0);
+    os2_put16(l.data(), 7, 2);
+    for (uint16_t i = 0; i < 2; ++i) {
+      os2_put16(l.data(), 9 + 4 * i, static_cast<uint16_t>(i + 1));
+      os2_put16(l.data(), 11 + 4 * i, 512);
+    }
+    return l;
+  };
+  struct Case {
+    const char* what;
+    void (*change)(std::vector<unsigned char>& layout, uint32_t& parm_max, uint32_t& data_max,
+                   bool& null_data);
+    uint32_t rc;
+  } cases[] = {
+      {"as it is", [](std::vector<unsigned char>&, uint32_t&, uint32_t&, bool&) {}, 0},
+      {"the table beyond the layout's size",
+       [](std::vector<unsigned char>&, uint32_t& parm_max, uint32_t&, bool&) { parm_max = 16; },
+       87},
+      {"the table's first entry beyond its end",
+       [](std::vector<unsigned char>& l, uint32_t&, uint32_t&, bool&) { os2_put16(l.data(), 5, 63); },
+       87},
+      {"a header cut short",
+       [](std::vector<unsigned char>&, uint32_t& parm_max, uint32_t&, bool&) { parm_max = 8; },
+       87},
+      {"a data area too small",
+       [](std::vector<unsigned char>&, uint32_t&, uint32_t& data_max, bool&) { data_max = 1023; },
+       87},
+      {"no data area",
+       [](std::vector<unsigned char>&, uint32_t&, uint32_t&, bool& null_data) { null_data = true; },
+       87},
+      {"a sector of 256 bytes",
+       [](std::vector<unsigned char>& l, uint32_t&, uint32_t&, bool&) { os2_put16(l.data(), 11, 256); },
+       87},
+  };
+  for (const auto& c : cases) {
+    for (uint32_t function : {0x64u, 0x44u}) {
+      SCOPED_TRACE(std::string(c.what) + (function == 0x64 ? ", read" : ", write"));
+      std::vector<unsigned char> l = layout();
+      uint32_t parm_max = 265, data_max = 1024;
+      bool null_data = false;
+      c.change(l, parm_max, data_max, null_data);
+      // A write puts back what the sectors hold.
+      std::vector<unsigned char> data(1024, function == 0x44 ? 0 : 0xEE);
+      if (function == 0x44) data[0] = 'S';
+      uint32_t parm_len = parm_max, data_len = data_max;
+      EXPECT_EQ(linux_calls().DosDevIOCtl(handle, 8, function, l.data(), parm_max, &parm_len,
+                                          null_data ? nullptr : data.data(), data_max, &data_len),
+                c.rc);
+      if (function == 0x64) {
+        EXPECT_EQ(data[0], c.rc == 0 ? 'S' : 0xEE);
+      }
+    }
+  }
+  // Nothing was written but the sectors' own bytes back.
+  EXPECT_EQ(tessel_test::read_file(dir.path("a.img")), marked);
+  ASSERT_EQ(linux_calls().DosClose(handle), 0u);
 }
 
 // FAT volumes laid out by hand from the FAT format, in memory: 512-byte

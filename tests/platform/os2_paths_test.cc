@@ -11,6 +11,7 @@
 
 #include "platform/os2/os2_calls.h"
 #include "tests/support/files.h"
+#include "tests/support/host_double.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/zone_scope.h"
 
@@ -37,8 +38,23 @@ TEST(Os2PathInfo, FileStatusCarriesDatesSizeAndAttributes) {
 
   os2_put16(status, 8, (25 << 9) | (12 << 5) | 31);  // 2005-12-31 23:59:58
   os2_put16(status, 10, (23 << 11) | (59 << 5) | 29);
-  ASSERT_EQ(linux_calls().DosSetPathInfo(f.c_str(), 1, status, sizeof status, 0), 0u);
   struct stat st;
+  {
+    // The times cannot be written: the failure's code, and neither the
+    // times nor the read-only bit asked for with them change.
+    ASSERT_EQ(chmod(f.c_str(), 0644), 0);
+    tessel_test::HostDouble host;
+    host.fail({tessel_test::HostCall::utimensat}, 1, EIO);
+    os2_put32(status, 20, 0x01);
+    EXPECT_EQ(linux_calls().DosSetPathInfo(f.c_str(), 1, status, sizeof status, 0),
+              31u);  // ERROR_GEN_FAILURE
+    EXPECT_TRUE(host.fired());
+    os2_put32(status, 20, 0);
+    ASSERT_EQ(stat(f.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mtime, 981173106);
+    EXPECT_EQ(st.st_mode & 07777, 0644u);
+  }
+  ASSERT_EQ(linux_calls().DosSetPathInfo(f.c_str(), 1, status, sizeof status, 0), 0u);
   ASSERT_EQ(stat(f.c_str(), &st), 0);
   EXPECT_EQ(st.st_mtime, 1136073598);
   EXPECT_EQ(st.st_atime, 981173106);  // written back unchanged

@@ -111,6 +111,10 @@ constexpr DirectiveCase kModifiers[] = {
     {"%5d", "00007"},  {"%_5d", "    7"},  {"%10B", "     March"},  {"%^a", "SUN"},
     {"%3", "%3"},      {"%^", "%^"},      // unfinished at the end: as written
     {"%12s", "001615089906"},  {"%_12s", "  1615089906"},  {"%-12s", "1615089906"},
+    // The alternative forms: the C locale has none, so each is the plain
+    // directive; a modifier left at the end stands for itself.
+    {"%Ey", "21"},  {"%OH", "04"},  {"%Ec", "Sun Mar  7 04:05:06 2021"},  {"%OS", "06"},
+    {"x%E", "x%E"},  {"%O", "%O"},
 };
 
 TEST(FormatTime, HyphenDropsAndUnderscoreSpacesThePadding) {
@@ -242,6 +246,13 @@ TEST(FormatTime, ReturnsZeroWithErangeWhenTheExpansionDoesNotFit) {
   // Text outside directives counts the same.
   errno = 0;
   EXPECT_EQ(quillet_format_time(out, 3, "abc", &tm), 0u);
+  EXPECT_EQ(errno, ERANGE);
+  // A name that ends at the last byte before the NUL's place still fits.
+  errno = 0;
+  EXPECT_EQ(quillet_format_time(out, 7, "%A", &tm), 6u);
+  EXPECT_STREQ(out, "Sunday");
+  EXPECT_EQ(errno, 0);
+  EXPECT_EQ(quillet_format_time(out, 6, "%A", &tm), 0u);
   EXPECT_EQ(errno, ERANGE);
 }
 

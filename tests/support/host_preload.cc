@@ -75,8 +75,13 @@ Range family[16];
 int n_family = 0;
 // Set while standard output's buffer goes out through write().
 bool flushing_stdout = false;
+// Set once the runtime of a coverage build begins to write the counts, at
+// the very end of the process. That runtime is linked into the family's
+// objects, but its calls are its own: from then on they pass untouched.
+bool writing_coverage = false;
 
 bool from_family(const void* return_address) {
+  if (writing_coverage) return false;
   if (flushing_stdout) return true;
   uintptr_t at = reinterpret_cast<uintptr_t>(return_address);
   for (int i = 0; i < n_family; ++i)
@@ -143,6 +148,12 @@ R route(Call call, bool family_call, Make make_call, Describe describe) {
   const int index = static_cast<int>(call);
   const Kind kind = kHostCallKinds[index];
   describe();
+  // The coverage runtime first asks where the counts go (GCOV_PREFIX and
+  // the like); the family's own code reads no such variable.
+  if (call == Call::getenv && strncmp(detail_text, "GCOV_", 5) == 0) {
+    writing_coverage = true;
+    return make_call();
+  }
   if (int injected = host_call_kind_can_fail(kind) ? injected_error(index) : 0) {
     // Linux releases the descriptor even when close reports a failure.
     if (kind == Kind::closes) make_call();

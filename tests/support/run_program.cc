@@ -13,6 +13,8 @@
 #include <cstring>
 #include <filesystem>
 
+#include "tests/support/child_exit.h"
+
 namespace tessel_test {
 
 namespace {
@@ -144,8 +146,8 @@ int run_in_child_as(uid_t real_user, uid_t effective_user, gid_t real_group,
     if (setgroups(0, nullptr) != 0 ||
         setresgid(real_group, effective_group, 0) != 0 ||
         setresuid(real_user, effective_user, 0) != 0)
-      _exit(125);
-    _exit(body());
+      exit_child(125);
+    exit_child(body());
   }
   int status = 0;
   if (pid < 0 || waitpid(pid, &status, 0) != pid) return -1;

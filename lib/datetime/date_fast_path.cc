@@ -195,6 +195,8 @@ bool read_items(const char* p, Items* items) {
 
   q = skip_spaces(p);
   if (is_letter(*q)) {
+    // A letter glued to the date's digits may join the date to a time.
+    if (q == p && !items->has_clock) return false;
     if (items->clock.has_zone || !read_zone_word(q, &items->zone_kind, &items->zone_value))
       return false;
     items->zone_before_year = true;

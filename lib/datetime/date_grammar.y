@@ -187,8 +187,10 @@ static const char* date_parser_message(const char* message) {
 DateParseState date_parse_state;
 
 extern "C" TESSEL_API int getdate_yyparse(void) {
-  // Its caller sets up the position only: digits the scanner met in an
-  // earlier text must not count as glued to this one.
+  // Its caller sets up the fields it knows of only: digits the scanner met
+  // in an earlier text must not count as glued to this one, nor a count of
+  // seconds read then stand for this text.
   date_parse_state.digits_end = nullptr;
+  date_parse_state.has_epoch = false;
   return date_grammar_parse(&date_parse_state);
 }

@@ -70,6 +70,9 @@ static void date_grammar_error(DateParseState* state, const char* message) {
 %token BASIC_DATE_TIME 276
 /* @[sign]digits[.fraction]: whole seconds since 1970, in 64 bits. */
 %token EPOCH_SECONDS 277
+/* A number of more than four digits (a date, yyyymmdd) glued to a letter t;
+   a shorter one stays a clock time before the zone t ("1230T"). */
+%token DATE_NUMBER 278
 
 %start whole_text
 
@@ -94,6 +97,7 @@ item
   | relative       { ++state->relative_count; }
   | bare_number
   | calendar_date DATE_TIME_T time_of_day  { if (!date_date_and_time(state, $2)) YYERROR; }
+  | DATE_NUMBER DATE_TIME_T time_of_day  { if (!date_number_date_and_time(state, $1, $2)) YYERROR; }
   | BASIC_DATE_TIME                         { date_basic_date_time(state, $1, false, 0); }
   | BASIC_DATE_TIME numeric_zone            { date_basic_date_time(state, $1, true, $2); }
   ;

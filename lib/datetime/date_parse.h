@@ -87,6 +87,8 @@ void date_bare_number(DateParseState* state, DateValue value);
 // A calendar date and a time joined by a glued t; false when the time's
 // digits do not follow the letter at once.
 bool date_date_and_time(DateParseState* state, DateValue glued);
+// The same with the date written as one number (yyyymmdd).
+bool date_number_date_and_time(DateParseState* state, DateValue date, DateValue glued);
 // yyyymmddhhmmss read from the calendar files' layout, with the numeric
 // zone written after it when HAS_ZONE.
 void date_basic_date_time(DateParseState* state, DateValue packed, bool has_zone,

@@ -459,6 +459,12 @@ bool date_date_and_time(DateParseState* state, DateValue glued) {
   return true;
 }
 
+bool date_number_date_and_time(DateParseState* state, DateValue date, DateValue glued) {
+  uint32_t v = low_bits(date);
+  date_calendar_year(state, v / 100 % 100, v % 100, v / 10000);
+  return date_date_and_time(state, glued);
+}
+
 void date_basic_date_time(DateParseState* state, DateValue packed, bool has_zone,
                           DateValue zone) {
   uint64_t v = static_cast<uint64_t>(packed);

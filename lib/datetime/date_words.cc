@@ -370,6 +370,10 @@ int date_next_token(DateParseState* state, DateValue* value) {
       state->digits_end = p;
       if (too_large) return OVERSIZED_NUMBER;
       *value = sign < 0 ? -static_cast<DateValue>(digits) : static_cast<DateValue>(digits);
+      // A number that would stand alone as a date, glued to a lone t.
+      if (sign == 0 && digits > 10000 && (*p == 'T' || *p == 't') &&
+          !(class_of(p[1]) & (kLetter | kPeriod)))
+        return DATE_NUMBER;
       return sign != 0 ? SIGNED_NUMBER : UNSIGNED_NUMBER;
     }
 

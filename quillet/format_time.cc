@@ -254,7 +254,7 @@ void expand(Output& o, const char* format, const struct tm& tm) {
       case 'w': put_number(o, tm.tm_wday, 1, '0', flag); break;
       case 'W': put_number(o, (tm.tm_yday + 7 - (tm.tm_wday + 6) % 7) / 7, 2, '0', flag); break;
       case 'y': {
-        int y = (tm.tm_year + 1900) % 100;
+        int y = static_cast<int>((int64_t{tm.tm_year} + 1900) % 100);  // any tm_year
         put_number(o, y < 0 ? y + 100 : y, 2, '0', flag);
         break;
       }

@@ -1,6 +1,7 @@
 // The time formatter: every directive of the date program's list, the
 // padding modifiers, %s for local and UTC records, and the size contract.
 #include <errno.h>
+#include <limits.h>
 #include <stdlib.h>
 #include <time.h>
 
@@ -94,6 +95,17 @@ TEST(FormatTime, ColonZoneIsTheOffsetWithAColon) {
 
 // The C locale's weekday names for every tm_wday, Sunday first, full and
 // abbreviated (written out by hand); a day outside 0..6 has no name.
+// The year of the record plus 1900 leaves int at the ends of tm_year's
+// range; its last two digits are still those of the true year (by hand:
+// 2147485547 and -2147481748, whose 52 counts up from -48).
+TEST(FormatTime, TwoDigitYearOfEveryRecordYear) {
+  struct tm tm = sunday_in_march();
+  tm.tm_year = INT_MAX;
+  EXPECT_EQ(format("%y %D", tm), "47 03/07/47");
+  tm.tm_year = INT_MIN;
+  EXPECT_EQ(format("%y", tm), "52");
+}
+
 TEST(FormatTime, NamesEveryWeekday) {
   struct {
     int wday;

@@ -1,6 +1,7 @@
 #!/bin/sh
 # Converts the 1,000,000-line corpora of date_corpus.sh (real: mail and
-# change-log dates; mixed: free-form texts) with `date -f`, with
+# change-log dates; mixed: free-form texts; rfc3339: structured logs) with
+# `date -f`, with
 # TZ=America/New_York and with TZ unset, and compares it with two floors
 # that read the same lines and parse nothing:
 #   date -f FILE       against FLOOR, which prints one fixed time with strftime
@@ -24,6 +25,7 @@ trap 'rm -rf "$scratch"' EXIT
 
 sh "$here/date_corpus.sh" real "$lines" > "$scratch/real"
 sh "$here/date_corpus.sh" mixed "$lines" > "$scratch/mixed"
+sh "$here/date_corpus.sh" rfc3339 "$lines" > "$scratch/rfc3339"
 
 echo "load before: $(uptime)"
 # The machine is shared, so the programs are compared by the processor time
@@ -58,12 +60,12 @@ for tz in ("America/New_York", None):
     env.pop("TZ", None)
     if tz is not None:
         env["TZ"] = tz
-    for name in ("real", "mixed"):
+    for name in ("real", "mixed", "rfc3339"):
         path = os.path.join(scratch, name)
         for label, argv, base in (("date -f     ", [date_program, "-f", path], floor),
                                   ("date -f +%s ", [date_program, "-f", path, "+%s"], int_floor)):
             d, f = best_pair(argv, os.devnull, [base], path, env)
-            print(f"{name:>5} TZ={tz or '(unset)':<16} {label} {d / lines * 1e9:6.0f} ns/line"
+            print(f"{name:>7} TZ={tz or '(unset)':<16} {label} {d / lines * 1e9:6.0f} ns/line"
                   f"   floor {f / lines * 1e9:6.0f} ns/line   ratio {d / f:5.2f}x", flush=True)
 PY
 echo "load after:  $(uptime)"

@@ -4,8 +4,11 @@
 #   real   mail headers and change logs, every line a full date with a zone
 #          or a year ("Wed, 02 Jun 2021 05:53:44 +0900",
 #          "2021-06-02 05:53:44 +0900", "Wed Jun  2 05:53:44 2021");
-#   mixed  free-form texts of every kind, in turn.
-# Usage: date_corpus.sh real|mixed [LINES]
+#   mixed  free-form texts of every kind, in turn;
+#   rfc3339  the layout of structured logs, in several offsets, with and
+#          without fractions of a second ("2021-06-02T05:53:44.123+09:00",
+#          "2021-06-02T05:53:44Z").
+# Usage: date_corpus.sh real|mixed|rfc3339 [LINES]
 set -eu
 kind=$1
 lines=${2:-1000000}
@@ -35,7 +38,19 @@ mixed)
           "Sat, 04 Nov 1989 12:02:33 EST|this thursday", text, "|")
     for (i = 0; i < n; i++) print text[1 + i % count]
   }' ;;
+rfc3339)
+  awk -v n="$lines" 'BEGIN {
+    srand(3339)
+    split("Z +00:00 +01:00 +02:00 -05:00 -07:00 +05:30 +09:00 -08:00 +05:45", zone, " ")
+    split(" .5 .123 .123456 .123456789", fraction, " ")
+    for (i = 0; i < n; i++) {
+      y = 1990 + int(rand() * 45); m = 1 + int(rand() * 12); d = 1 + int(rand() * 28)
+      H = int(rand() * 24); M = int(rand() * 60); S = int(rand() * 60)
+      f = i % 2 == 0 ? "" : fraction[1 + int(rand() * 4)]
+      printf "%d-%02d-%02dT%02d:%02d:%02d%s%s\n", y, m, d, H, M, S, f, zone[1 + int(rand() * 10)]
+    }
+  }' ;;
 *)
-  echo "usage: date_corpus.sh real|mixed [LINES]" >&2
+  echo "usage: date_corpus.sh real|mixed|rfc3339 [LINES]" >&2
   exit 2 ;;
 esac

@@ -27,7 +27,8 @@ bool same_record(const DateParseState& a, const DateParseState& b) {
          a.minute == b.minute && a.second == b.second && a.meridian == b.meridian &&
          a.relative_months == b.relative_months &&
          a.relative_seconds == b.relative_seconds &&
-         a.relative_overflow == b.relative_overflow;
+         a.relative_overflow == b.relative_overflow && a.has_epoch == b.has_epoch &&
+         a.epoch_seconds == b.epoch_seconds;
 }
 
 }  // namespace

@@ -203,6 +203,17 @@ void put_by_strftime(Output& o, const char* directive, size_t n, const struct tm
   if (spec != short_spec) free(spec);
 }
 
+// The offset from UTC as +hh:mm ("%:z"); seconds of an offset are dropped,
+// as strftime's %z drops them.
+void put_colon_offset(Output& o, const struct tm& tm) {
+  long minutes = tm.tm_gmtoff / 60;
+  o.put(tm.tm_gmtoff < 0 ? '-' : '+');
+  if (minutes < 0) minutes = -minutes;
+  put_number(o, minutes / 60, 2, '0', 0);
+  o.put(':');
+  put_two(o, static_cast<int>(minutes % 60), '0', 0);
+}
+
 // Wider fields than any output buffer holds are all the same: too wide.
 constexpr int kWidestField = 1 << 20;
 
@@ -292,13 +303,21 @@ void expand(Output& o, const char* format, const struct tm& tm) {
       case 'w': put_number(o, tm.tm_wday, 1, '0', flag); break;
       case 'W': put_number(o, (tm.tm_yday + 7 - (tm.tm_wday + 6) % 7) / 7, 2, '0', flag); break;
       case 'y': {
-        int y = (tm.tm_year + 1900) % 100;
+        int y = static_cast<int>((int64_t{tm.tm_year} + 1900) % 100);  // any tm_year
         put_number(o, y < 0 ? y + 100 : y, 2, '0', flag);
         break;
       }
       case 'Y': put_number(o, int64_t{tm.tm_year} + 1900, 1, '0', flag); break;
       case 'Z':
         if (tm.tm_zone != nullptr) o.put(tm.tm_zone);
+        break;
+      case ':':  // the C library knows no %:z
+        if (p[1] != 'z' || flag != 0) {
+          put_by_strftime(o, start, static_cast<size_t>(p - start + 1), tm);
+          break;
+        }
+        ++p;
+        put_colon_offset(o, tm);
         break;
       case 'E':
       case 'O':  // alternative forms: a modifier and its directive

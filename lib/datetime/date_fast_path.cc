@@ -1,6 +1,7 @@
 // The fast path of get_date: mail dates ("Wed, 02 Jun 2021 05:53:44 +0900"),
-// year-month-day dates ("2021-06-02 05:53:44") and the C library's default
-// layout ("Wed Jun  2 05:53:44 2021"), read in one pass. Tokens end where
+// year-month-day dates ("2021-06-02 05:53:44", "2021-06-02T05:53:44.25+09:00")
+// and the C library's default layout ("Wed Jun  2 05:53:44 2021"), read in
+// one pass. Tokens end where
 // the scanner ends them, and the record is filled through the grammar's own
 // actions in the order the grammar calls them; any text that strays from
 // these layouts is left to the grammar.
@@ -77,7 +78,8 @@ bool read_zone_word(const char*& p, int* kind, DateValue* value) {
   return true;
 }
 
-// hh:mm or hh:mm:ss, with a numeric zone [+-]hhmm right after it if any.
+// hh:mm or hh:mm:ss[.fraction], with a numeric zone [+-]hhmm or [+-]hh:mm
+// right after it if any.
 struct ClockTime {
   uint32_t hour, minute, second;
   bool has_seconds;
@@ -95,6 +97,9 @@ bool read_clock(const char*& p, ClockTime* clock) {
   if (clock->has_seconds) {
     ++q;
     if (!read_digits(q, 2, &clock->second)) return false;
+    // A fraction of a second is dropped.
+    if (*q == '.' && is_digit(q[1]))
+      for (++q; is_digit(*q);) ++q;
   }
   // 24:00 and leap seconds are refused by the resolution; the grammar says so.
   if (clock->hour > 23 || clock->minute > 59 || clock->second > 59) return false;
@@ -103,8 +108,15 @@ bool read_clock(const char*& p, ClockTime* clock) {
   if (clock->has_zone) {
     bool negative = *r == '-';
     ++r;
-    uint32_t digits;
-    if (!read_digits(r, 4, &digits)) return false;
+    uint32_t digits, minutes;
+    if (is_digit(r[1]) && r[2] == ':') {  // hh:mm
+      if (!read_digits(r, 2, &digits) || digits > 23) return false;
+      ++r;
+      if (!read_digits(r, 2, &minutes) || minutes > 59) return false;
+      digits = digits * 100 + minutes;
+    } else if (!read_digits(r, 4, &digits)) {
+      return false;
+    }
     clock->zone = negative ? -DateValue{digits} : DateValue{digits};
     q = r;
   }
@@ -184,7 +196,11 @@ bool read_items(const char* p, Items* items) {
 
   // A clock time needs a space before it, or its digits would join the
   // date's; without one the default layout's day is not a day but a year.
+  // A year-month-day date may instead be joined to it by a glued T.
   const char* q = skip_spaces(p);
+  bool joined = items->layout == Layout::kYearMonthDay && (*p == 'T' || *p == 't') &&
+                is_digit(p[1]);
+  if (joined) q = p + 1;
   if (q != p && is_digit(*q)) {
     if (!read_clock(q, &items->clock)) return false;
     items->has_clock = true;
@@ -195,6 +211,8 @@ bool read_items(const char* p, Items* items) {
 
   q = skip_spaces(p);
   if (is_letter(*q)) {
+    // A letter glued to the date's digits may join the date to a time.
+    if (q == p && !items->has_clock) return false;
     if (items->clock.has_zone || !read_zone_word(q, &items->zone_kind, &items->zone_value))
       return false;
     items->zone_before_year = true;

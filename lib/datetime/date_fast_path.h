@@ -1,6 +1,7 @@
 // A one-pass reader for the few layouts most date texts come in: mail dates,
-// year-month-day dates with or without a clock time, and the C library's
-// default layout. It fills the parse record exactly as the grammar's actions
+// year-month-day dates with or without a clock time (joined to it by a T or
+// not, with fractions of a second and offsets with a colon), and the C
+// library's default layout. It fills the parse record exactly as the grammar's actions
 // would, so that the resolution cannot tell which of the two read the text.
 #pragma once
 

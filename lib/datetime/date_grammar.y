@@ -7,16 +7,20 @@
 %param {DateParseState* state}
 %define api.value.type {DateValue}
 
-/* Ten shift/reduce conflicts, each resolved by shifting so that the item under
-   way takes the next token:
+/* Twelve shift/reduce conflicts, each resolved by shifting so that the item
+   under way takes the next token:
    - six after an UNSIGNED_NUMBER that starts an item, before DAY_NAME,
      MONTH_NAME, MINUTE_UNIT, MONTH_UNIT, SECOND_UNIT or SIGNED_NUMBER: the
      number is never a bare number then ("3 days", "5 jun", "1995 -06 -17");
    - two after UNSIGNED_NUMBER MONTH_NAME, before UNSIGNED_NUMBER or
      SIGNED_NUMBER: the number is that date's year;
    - two after hh:mm and after hh:mm:ss, before SIGNED_NUMBER: the number is
-     the clock time's numeric zone. */
-%expect 10
+     the clock time's numeric zone;
+   - one after a calendar date, before DATE_TIME_T: the letter joins the date
+     to a time, and is no zone ("2024-03-10T" is thus no date);
+   - one after BASIC_DATE_TIME, before SIGNED_NUMBER: the number is its
+     numeric zone. */
+%expect 12
 
 %code requires {
 #include "tessel.h"
@@ -54,10 +58,31 @@ static void date_grammar_error(DateParseState* state, const char* message) {
 %token DST_WORD 270
 /* A run of digits whose value needs more than 32 bits; no rule takes it. */
 %token OVERSIZED_NUMBER 271
+/* A letter t glued to the digits before it; 1 when a digit follows at once. */
+%token DATE_TIME_T 272
+/* A period and digits glued to digits: a fraction of a second. */
+%token FRACTION 273
+/* [+-]hh:mm, as the sign times hhmm; out of range it is BAD_ZONE_OFFSET,
+   which no rule takes. */
+%token ZONE_OFFSET 274
+%token BAD_ZONE_OFFSET 275
+/* yyyymmddThhmm[ss[.fraction]], as the number yyyymmddhhmmss. */
+%token BASIC_DATE_TIME 276
+/* @[sign]digits[.fraction]: whole seconds since 1970, in 64 bits. */
+%token EPOCH_SECONDS 277
+/* A number of more than four digits (a date, yyyymmdd) glued to a letter t;
+   a shorter one stays a clock time before the zone t ("1230T"). */
+%token DATE_NUMBER 278
 
-%start date_text
+%start whole_text
 
 %%
+
+/* A count of seconds stands alone. */
+whole_text
+  : date_text
+  | EPOCH_SECONDS  { date_epoch(state, $1); }
+  ;
 
 date_text
   : %empty
@@ -71,24 +96,41 @@ item
   | weekday        { ++state->day_count; }
   | relative       { ++state->relative_count; }
   | bare_number
+  | calendar_date DATE_TIME_T time_of_day  { if (!date_date_and_time(state, $2)) YYERROR; }
+  | DATE_NUMBER DATE_TIME_T time_of_day  { if (!date_number_date_and_time(state, $1, $2)) YYERROR; }
+  | BASIC_DATE_TIME                         { date_basic_date_time(state, $1, false, 0); }
+  | BASIC_DATE_TIME numeric_zone            { date_basic_date_time(state, $1, true, $2); }
   ;
 
 time_of_day
   : UNSIGNED_NUMBER MERIDIAN                       { date_clock(state, $1, 0, 0, $2); }
   | UNSIGNED_NUMBER ':' UNSIGNED_NUMBER optional_meridian
                                                    { date_clock(state, $1, $3, 0, $4); }
-  | UNSIGNED_NUMBER ':' UNSIGNED_NUMBER SIGNED_NUMBER
+  | UNSIGNED_NUMBER ':' UNSIGNED_NUMBER numeric_zone
                                                    { date_clock_zone(state, $1, $3, $4); }
-  | UNSIGNED_NUMBER ':' UNSIGNED_NUMBER ':' UNSIGNED_NUMBER optional_meridian
+  | UNSIGNED_NUMBER ':' UNSIGNED_NUMBER ':' seconds optional_meridian
                                                    { date_clock(state, $1, $3, $5, $6); }
-  | UNSIGNED_NUMBER ':' UNSIGNED_NUMBER ':' UNSIGNED_NUMBER SIGNED_NUMBER
+  | UNSIGNED_NUMBER ':' UNSIGNED_NUMBER ':' seconds numeric_zone
       { date_clock_seconds_zone(state, $1, $3, $5, $6); }
+  ;
+
+/* Whole seconds: a fraction is dropped. */
+seconds
+  : UNSIGNED_NUMBER
+  | UNSIGNED_NUMBER FRACTION
+  ;
+
+numeric_zone
+  : SIGNED_NUMBER
+  | ZONE_OFFSET
   ;
 
 zone
   : STANDARD_ZONE           { date_zone(state, $1, DST_OFF); }
   | DAYLIGHT_ZONE           { date_zone(state, $1, DST_ON); }
   | STANDARD_ZONE DST_WORD  { date_zone(state, $1, DST_ON); }
+  | DATE_TIME_T             { date_letter_t_zone(state, DST_OFF); }
+  | DATE_TIME_T DST_WORD    { date_letter_t_zone(state, DST_ON); }
   ;
 
 weekday
@@ -148,4 +190,11 @@ static const char* date_parser_message(const char* message) {
    record for the whole process, which only its caller sets up. */
 DateParseState date_parse_state;
 
-extern "C" TESSEL_API int getdate_yyparse(void) { return date_grammar_parse(&date_parse_state); }
+extern "C" TESSEL_API int getdate_yyparse(void) {
+  // Its caller sets up the fields it knows of only: digits the scanner met
+  // in an earlier text must not count as glued to this one, nor a count of
+  // seconds read then stand for this text.
+  date_parse_state.digits_end = nullptr;
+  date_parse_state.has_epoch = false;
+  return date_grammar_parse(&date_parse_state);
+}

@@ -20,6 +20,9 @@ typedef int64_t DateValue;
 
 struct DateParseState {
   const char* input_position = "";  // never null, even in a record not yet set up
+  // Just past the last run of digits the scanner read: a letter t or a
+  // period found there is glued to those digits.
+  const char* digits_end = nullptr;
   int32_t dst_mode;
   DateValue weekday_ordinal;
   int32_t weekday_number;
@@ -37,6 +40,10 @@ struct DateParseState {
   int64_t relative_months;
   int64_t relative_seconds;
   bool relative_overflow;
+  // "@SECONDS": the text names this instant, whatever the zone. Kept in 64
+  // bits; each entry point checks that it fits its own range.
+  bool has_epoch;
+  int64_t epoch_seconds;
   // Times without a zone are read with the offset the local zone had at
   // that instant; otherwise with the reference record's standard offset
   // and the daylight-saving hour.
@@ -77,6 +84,18 @@ void date_relative_seconds(DateParseState* state, DateValue count, DateValue sec
 void date_relative_months(DateParseState* state, DateValue count, DateValue months_per_unit);
 void date_ago(DateParseState* state);
 void date_bare_number(DateParseState* state, DateValue value);
+// A calendar date and a time joined by a glued t; false when the time's
+// digits do not follow the letter at once.
+bool date_date_and_time(DateParseState* state, DateValue glued);
+// The same with the date written as one number (yyyymmdd).
+bool date_number_date_and_time(DateParseState* state, DateValue date, DateValue glued);
+// yyyymmddhhmmss read from the calendar files' layout, with the numeric
+// zone written after it when HAS_ZONE.
+void date_basic_date_time(DateParseState* state, DateValue packed, bool has_zone,
+                          DateValue zone);
+// The one-letter zone t, where the scanner took the letter for a separator.
+void date_letter_t_zone(DateParseState* state, int32_t dst_mode);
+void date_epoch(DateParseState* state, DateValue seconds);
 
 // Sets up the local zone's rules when TZ has changed since this thread's
 // last call.

@@ -415,6 +415,42 @@ void date_bare_number(DateParseState* state, DateValue value) {
   }
 }
 
+bool date_date_and_time(DateParseState* state, DateValue glued) {
+  if (glued == 0) return false;  // "2024-03-10T 02:30", "2024-03-10T"
+  ++state->date_count;
+  ++state->time_count;
+  return true;
+}
+
+bool date_number_date_and_time(DateParseState* state, DateValue date, DateValue glued) {
+  uint32_t v = low_bits(date);
+  date_calendar_year(state, v / 100 % 100, v % 100, v / 10000);
+  return date_date_and_time(state, glued);
+}
+
+void date_basic_date_time(DateParseState* state, DateValue packed, bool has_zone,
+                          DateValue zone) {
+  uint64_t v = static_cast<uint64_t>(packed);
+  uint64_t date = v / 1000000, time = v % 1000000;
+  date_calendar_year(state, date / 100 % 100, date % 100, date / 10000);
+  if (has_zone) date_clock_seconds_zone(state, time / 10000, time / 100 % 100, time % 100, zone);
+  else date_clock(state, time / 10000, time / 100 % 100, time % 100, MERIDIAN_24);
+  ++state->date_count;
+  ++state->time_count;
+}
+
+void date_letter_t_zone(DateParseState* state, int32_t dst_mode) {
+  char letter[] = "t";
+  DateValue minutes_west = 0;
+  date_lookup_word(letter, &minutes_west);
+  date_zone(state, minutes_west, dst_mode);
+}
+
+void date_epoch(DateParseState* state, DateValue seconds) {
+  state->has_epoch = true;
+  state->epoch_seconds = seconds;
+}
+
 bool date_time_of_day_seconds(uint32_t hour, uint32_t minute, uint32_t second,
                               int32_t meridian, int64_t* seconds) {
   if (minute > 59 || second > 59) return false;
@@ -523,6 +559,10 @@ int32_t parse_and_resolve(const char* text, const struct date_reference* now, bo
   if (!(fast_path && date_fast_parse(text, &s)) && date_grammar_parse(&s) != 0) return -1;
   if (s.time_count > 1 || s.zone_count > 1 || s.date_count > 1 || s.day_count > 1) return -1;
   if (s.relative_overflow) return -1;
+  if (s.has_epoch)
+    return !fits_32_bits(s.epoch_seconds) ? -1
+           : s.epoch_seconds == -1        ? 0
+                                          : static_cast<int32_t>(s.epoch_seconds);
 
   int64_t start;
   if (s.date_count != 0 || s.time_count != 0 || s.day_count != 0) {

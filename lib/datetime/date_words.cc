@@ -248,19 +248,113 @@ int date_lookup_word(char* word, DateValue* value) {
 
 int date_next_token(DateValue* value) { return date_next_token(&date_parse_state, value); }
 
+namespace {
+
+// The digits at P as a number when there are exactly COUNT of them.
+bool exact_digits(const char* p, int count, uint32_t* value) {
+  uint32_t v = 0;
+  for (int i = 0; i < count; ++i) {
+    if (!is_digit(p[i])) return false;
+    v = v * 10 + static_cast<uint32_t>(p[i] - '0');
+  }
+  if (is_digit(p[count])) return false;
+  *value = v;
+  return true;
+}
+
+const char* skip_digits(const char* p) {
+  while (is_digit(*p)) ++p;
+  return p;
+}
+
+// yyyymmddThhmm[ss[.fraction]] at P, the calendar files' layout, as the
+// number yyyymmddhhmmss; P is left after it. A fraction is dropped, and
+// only seconds may carry one.
+bool basic_date_time(const char*& p, DateValue* value) {
+  uint32_t date, time;
+  if (!exact_digits(p, 8, &date) || (p[8] != 'T' && p[8] != 't')) return false;
+  const char* q = p + 9;
+  if (exact_digits(q, 6, &time)) {
+    q += 6;
+    if (*q == '.' && is_digit(q[1])) q = skip_digits(q + 1);
+  } else if (exact_digits(q, 4, &time)) {
+    q += 4;
+    time *= 100;
+  } else {
+    return false;
+  }
+  *value = DateValue{date} * 1000000 + time;
+  p = q;
+  return true;
+}
+
+// [+-]hh:mm at P (the sign already checked), as the sign times hhmm, the
+// value the grammar gives a numeric zone written [+-]hhmm.
+int zone_offset(const char*& p, DateValue* value) {
+  uint32_t hours, minutes;
+  if (!exact_digits(p + 1, 2, &hours) || p[3] != ':' || !exact_digits(p + 4, 2, &minutes))
+    return 0;
+  DateValue hhmm = hours * 100 + minutes;
+  *value = *p == '-' ? -hhmm : hhmm;
+  p += 6;
+  return hours > 23 || minutes > 59 ? BAD_ZONE_OFFSET : ZONE_OFFSET;
+}
+
+// @[sign]digits[.fraction] at P: seconds since 1970, in 64 bits. The
+// fraction is dropped towards the earlier second, as a clock reading's is:
+// @-1.5 lies within the second that starts at -2.
+int epoch_seconds(const char*& p, DateValue* value) {
+  const char* q = p + 1;
+  bool negative = *q == '-';
+  if (*q == '+' || *q == '-') ++q;
+  if (!is_digit(*q)) return 0;
+  uint64_t magnitude = 0;
+  bool too_large = false;
+  for (; is_digit(*q); ++q) {
+    magnitude = magnitude * 10 + static_cast<uint64_t>(*q - '0');
+    if (magnitude > uint64_t{INT64_MAX}) {
+      too_large = true;
+      magnitude = uint64_t{INT64_MAX};
+    }
+  }
+  bool fraction = false;
+  if (*q == '.' && is_digit(q[1])) {
+    const char* digits = q + 1;
+    q = skip_digits(digits);
+    for (; digits < q; ++digits) fraction = fraction || *digits != '0';
+  }
+  p = q;
+  if (too_large) return OVERSIZED_NUMBER;
+  DateValue v = static_cast<DateValue>(magnitude);
+  *value = negative ? -v - (fraction ? 1 : 0) : v;
+  return EPOCH_SECONDS;
+}
+
+}  // namespace
+
 int date_next_token(DateParseState* state, DateValue* value) {
   const char*& p = state->input_position;
   for (;;) {
     while (class_of(*p) & kSpace) ++p;
     char c = *p;
     uint8_t kind = class_of(c);
+    // Whether this token starts right where a run of digits ended.
+    bool after_digits = p == state->digits_end;
 
     if (kind & (kDigit | kSign)) {
       int sign = 0;
       if (c == '+' || c == '-') {
+        int offset = zone_offset(p, value);
+        if (offset != 0) {
+          state->digits_end = p;
+          return offset;
+        }
         sign = c == '-' ? -1 : 1;
         // A sign without digits after it is dropped.
         if (!is_digit(*++p)) continue;
+      } else if (basic_date_time(p, value)) {
+        state->digits_end = p;
+        return BASIC_DATE_TIME;
       }
       // A value past 32 bits makes the text invalid: wrapped to its low bits
       // it would stand for some unrelated number. Leading zeros cost nothing.
@@ -273,18 +367,47 @@ int date_next_token(DateParseState* state, DateValue* value) {
           digits = UINT32_MAX;
         }
       }
+      state->digits_end = p;
       if (too_large) return OVERSIZED_NUMBER;
       *value = sign < 0 ? -static_cast<DateValue>(digits) : static_cast<DateValue>(digits);
+      // A number that would stand alone as a date, glued to a lone t.
+      if (sign == 0 && digits > 10000 && (*p == 'T' || *p == 't') &&
+          !(class_of(p[1]) & (kLetter | kPeriod)))
+        return DATE_NUMBER;
       return sign != 0 ? SIGNED_NUMBER : UNSIGNED_NUMBER;
     }
 
     if (kind & kLetter) {
+      // A lone t glued to the digits before it joins a date to a time
+      // ("2024-03-10T02:30"); it tells the grammar whether the time's digits
+      // follow at once. Written apart it is the one-letter zone.
+      if (after_digits && (c == 'T' || c == 't') && !(class_of(p[1]) & (kLetter | kPeriod))) {
+        ++p;
+        *value = is_digit(*p) ? 1 : 0;
+        return DATE_TIME_T;
+      }
       char word[kWordBufferSize];
       size_t length = 0;
       for (; class_of(*p) & (kLetter | kPeriod); ++p)
         if (length < kWordBufferSize - 1) word[length++] = *p;
       word[length] = '\0';
       return date_lookup_word(word, value);
+    }
+
+    // Fractions of a second: digits right after digits and a period.
+    if (c == '.' && after_digits && is_digit(p[1])) {
+      p = skip_digits(p + 1);
+      state->digits_end = p;
+      *value = 0;
+      return FRACTION;
+    }
+
+    if (c == '@') {
+      int epoch = epoch_seconds(p, value);
+      if (epoch != 0) {
+        state->digits_end = p;
+        return epoch;
+      }
     }
 
     if (c == '(') {

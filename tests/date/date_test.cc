@@ -327,7 +327,8 @@ TEST(DateShow, TheCurrentTimeWithoutArguments) {
 }
 
 TEST(DateShow, AnInvalidDateIsReportedWithItsText) {
-  for (const std::string text : {"not a date", "2/30/1995", "25:00"}) {
+  for (const std::string text : {"not a date", "2/30/1995", "25:00", "2024-03-10T", "@12abc",
+                                 "2024-03-10T10:00+05:60", "10:00.5"}) {
     RunResult r = run_date({"-d", text, "+%s"});
     EXPECT_EQ(r.status, 1) << text;
     EXPECT_EQ(r.out, "");
@@ -373,6 +374,35 @@ TEST(DateFile, AllValidLinesConvertWithTheDefaultLayoutAndStatusZero) {
   EXPECT_EQ(r.err, "");
   r = run_date({"-u", "-f", dir.path("dates")}, "JST-9");
   EXPECT_EQ(r.out, "Tue Jun  1 20:53:44 UTC 2021\nTue Jun  1 20:53:44 UTC 2021\n");
+}
+
+// What %Y-%m-%dT%H:%M:%S%:z writes reads back as the same instant: the
+// benchmark's mail and change-log corpus, in zones with daylight saving,
+// with a quarter-hour offset, and UTC.
+TEST(DateFile, ColonZoneLayoutReadsBackAsTheSameInstant) {
+  if (!user_namespaces_work()) GTEST_SKIP() << "`unshare -U -r true` fails here";
+  ScratchDir dir;
+  RunOptions shell;
+  shell.env = {"PATH=/usr/local/bin:/usr/bin:/bin"};
+  RunResult corpus = tessel_test::run_program(
+      {"sh", TESSEL_SOURCE_DIR "/bench/date_corpus.sh", "real", "3000"}, shell);
+  ASSERT_EQ(corpus.status, 0) << corpus.err;
+  write_file(dir.path("dates"), corpus.out);
+  for (const char* tz : {"America/New_York", "Asia/Kathmandu", "UTC0"}) {
+    SCOPED_TRACE(tz);
+    RunResult seconds = run_date({"-f", dir.path("dates"), "+%s"}, tz);
+    RunResult written = run_date({"-f", dir.path("dates"), "+%Y-%m-%dT%H:%M:%S%:z"}, tz);
+    ASSERT_EQ(seconds.status, 0) << seconds.err;
+    ASSERT_EQ(written.status, 0) << written.err;
+    EXPECT_TRUE(testing::internal::RE::PartialMatch(
+        written.out, "^[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}[-+][0-9]{2}:[0-9]{2}\n"))
+        << written.out.substr(0, 40);
+    write_file(dir.path("written"), written.out);
+    RunResult read_back = run_date({"-f", dir.path("written"), "+%s"}, "UTC0");
+    EXPECT_EQ(read_back.status, 0);
+    EXPECT_EQ(read_back.err, "");
+    EXPECT_TRUE(read_back.out == seconds.out) << "the instants differ";
+  }
 }
 
 TEST(DateFile, DashReadsStandardInput) {

@@ -28,6 +28,10 @@ const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 const char* const kNumericZones[] = {"+0000", "+0100", "+0200", "-0500",
                                      "-0700", "+0530", "+0900", "-0800"};
+// The offsets machines write.
+const char* const kColonZones[] = {"Z", "z", "+00:00", "-00:00", "+05:30", "-04:00", "+05:45",
+                                   "+14:00", "-23:59", " +09:00", " Z"};
+const char* const kFractions[] = {"", "", ".5", ".123", ".123456789", ".123456789012"};
 const char* const kZoneWords[] = {"GMT", "UT", "UTC", "EST", "EDT", "PDT", "CET", "MEST",
                                   "NZDT", "BST", "Z", "A", "jst", "Idle"};
 // Texts put in place of a zone, or after a line: most of them leave the
@@ -36,7 +40,8 @@ const char* const kOddZones[] = {"EST DST", "e.s.t.", "GMT.", "J", "+09", "+0900
                                  "-0000", "Sat", "Jun", "am", "pm", "+ 0900", "PST8PDT",
                                  "ESTX", "X", "(EST)", "(unclosed", "GMT (comment)",
                                  "+0900 (JST)", "+0100 GMT", "2021", "ago", "tomorrow",
-                                 "+1 day", "next week", "hours", "5", "T", "\x80", ","};
+                                 "+1 day", "next week", "hours", "5", "T", "\x80", ",",
+                                 "+24:00", "-05:60", "+5:30", "+05:3", "+05:300", ".5", "T10:00"};
 
 template <size_t N>
 const char* pick(std::mt19937& random, const char* const (&list)[N]) {
@@ -56,14 +61,23 @@ std::string format(const char* layout, ...) {
 }
 
 // A line in the benchmark corpora's layouts (mail headers, change logs, the
-// C library's default), with the variants people write: no weekday, no
-// seconds, a one-digit day, zone words, no clock time.
+// C library's default, the layouts machines write), with the variants people
+// write: no weekday, no seconds, a one-digit day, zone words, no clock time,
+// fractions of a second, offsets with a colon.
 std::string corpus_line(std::mt19937& random) {
   int y = 1990 + below(random, 45), m = below(random, 12), d = 1 + below(random, 28);
   int H = below(random, 24), M = below(random, 60), S = below(random, 60);
   const char* w = pick(random, kWeekdays);
   const char* mon = kMonths[m];
-  switch (below(random, 12)) {
+  switch (below(random, 15)) {
+    case 12:
+      return format("%d-%02d-%02d%c%02d:%02d:%02d%s%s", y, m + 1, d, below(random, 4) ? 'T' : 't',
+                    H, M, S, pick(random, kFractions), pick(random, kColonZones));
+    case 13:
+      return format("%d-%02d-%02d %02d:%02d:%02d%s %s", y, m + 1, d, H, M, S,
+                    pick(random, kFractions), pick(random, kColonZones));
+    case 14:
+      return format("%d-%02d-%02dT%02d:%02d%s", y, m + 1, d, H, M, pick(random, kColonZones));
     case 0:
       return format("%s, %02d %s %d %02d:%02d:%02d %s", w, d, mon, y, H, M, S,
                     pick(random, kNumericZones));
@@ -137,7 +151,7 @@ std::string mutate(std::mt19937& random, std::string line) {
       return line + " " + pick(random, kOddZones);
     case 9: {
       size_t colon = line.find(':');
-      if (colon != std::string::npos && colon >= 3) line[colon - 3] = 'T';
+      if (colon != std::string::npos && colon >= 3) line[colon - 3] = below(random, 2) ? 'T' : ' ';
       return line;
     }
     case 10: {
@@ -178,12 +192,13 @@ std::vector<std::string> corpus() {
 
 std::string describe(const DateParseState& s) {
   return format("dst %d weekday %lld/%d counts d%d w%d r%d t%d z%d zone %d %u-%u-%u "
-                "%u:%u:%u m%d rel %lld/%lld%s",
+                "%u:%u:%u m%d rel %lld/%lld%s epoch %d/%lld",
                 s.dst_mode, static_cast<long long>(s.weekday_ordinal), s.weekday_number,
                 s.date_count, s.day_count, s.relative_count, s.time_count, s.zone_count,
                 s.zone_minutes_west, s.year, s.month, s.day, s.hour, s.minute, s.second,
                 s.meridian, static_cast<long long>(s.relative_months),
-                static_cast<long long>(s.relative_seconds), s.relative_overflow ? " over" : "");
+                static_cast<long long>(s.relative_seconds), s.relative_overflow ? " over" : "",
+                s.has_epoch, static_cast<long long>(s.epoch_seconds));
 }
 
 // Every three-letter word, in every mix of case: the fast path's names are

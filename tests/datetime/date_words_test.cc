@@ -27,6 +27,7 @@ std::ostream& operator<<(std::ostream& out, const Token& t) {
 
 std::vector<Token> scan(const std::string& text) {
   date_parse_state.input_position = text.c_str();
+  date_parse_state.digits_end = nullptr;
   std::vector<Token> tokens;
   for (;;) {
     Token t = {0, 0};
@@ -96,7 +97,45 @@ const TextCase kTextCases[] = {
      {{UNSIGNED_NUMBER, 10}, {':', 0}, {UNSIGNED_NUMBER, 30}, {MERIDIAN, 1}}},
     {"10:30 (unclosed", {{UNSIGNED_NUMBER, 10}, {':', 0}, {UNSIGNED_NUMBER, 30}}},
     {"(a) (b (c)) 7", {{UNSIGNED_NUMBER, 7}}},
-    {"1.5", {{UNSIGNED_NUMBER, 1}, {'.', 0}, {UNSIGNED_NUMBER, 5}}},
+    // A period glued to digits starts a fraction, which the grammar takes
+    // only after seconds; apart it is a stray character.
+    {"1.5", {{UNSIGNED_NUMBER, 1}, {FRACTION, 0}}},
+    {"1 .5", {{UNSIGNED_NUMBER, 1}, {'.', 0}, {UNSIGNED_NUMBER, 5}}},
+    {"10:30:15.123456789012",
+     {{UNSIGNED_NUMBER, 10}, {':', 0}, {UNSIGNED_NUMBER, 30}, {':', 0}, {UNSIGNED_NUMBER, 15},
+      {FRACTION, 0}}},
+    // A lone t glued to digits joins a date to a time; 1 when the time's
+    // digits follow at once. Apart, or in a longer word, it is no separator.
+    {"2024-03-10T02:30",
+     {{UNSIGNED_NUMBER, 2024}, {SIGNED_NUMBER, -3}, {SIGNED_NUMBER, -10}, {DATE_TIME_T, 1},
+      {UNSIGNED_NUMBER, 2}, {':', 0}, {UNSIGNED_NUMBER, 30}}},
+    {"10t", {{UNSIGNED_NUMBER, 10}, {DATE_TIME_T, 0}}},
+    {"10 t5", {{UNSIGNED_NUMBER, 10}, {STANDARD_ZONE, -420}, {UNSIGNED_NUMBER, 5}}},
+    {"10tu", {{UNSIGNED_NUMBER, 10}, {UNLISTED_WORD, 0}}},
+    {"(1)T1", {{STANDARD_ZONE, -420}, {UNSIGNED_NUMBER, 1}}},  // digits inside a comment
+    // [+-]hh:mm with exactly two digits each; other spellings scan as before.
+    {"+05:30", {{ZONE_OFFSET, 530}}},
+    {"-00:00", {{ZONE_OFFSET, 0}}},
+    {"-23:59", {{ZONE_OFFSET, -2359}}},
+    {"+24:00", {{BAD_ZONE_OFFSET, 2400}}},
+    {"+05:60", {{BAD_ZONE_OFFSET, 560}}},
+    {"+5:30", {{SIGNED_NUMBER, 5}, {':', 0}, {UNSIGNED_NUMBER, 30}}},
+    {"+05:300", {{SIGNED_NUMBER, 5}, {':', 0}, {UNSIGNED_NUMBER, 300}}},
+    // yyyymmddThhmm[ss[.fraction]] is one token; five time digits are not.
+    {"20240310T023000.5Z", {{BASIC_DATE_TIME, 20240310023000}, {STANDARD_ZONE, 0}}},
+    {"20240310t0230-0400", {{BASIC_DATE_TIME, 20240310023000}, {SIGNED_NUMBER, -400}}},
+    {"20240310T0230.5", {{BASIC_DATE_TIME, 20240310023000}, {FRACTION, 0}}},
+    {"20240310T02300", {{DATE_NUMBER, 20240310}, {DATE_TIME_T, 1}, {UNSIGNED_NUMBER, 2300}}},
+    {"120240310T0230", {{DATE_NUMBER, 120240310}, {DATE_TIME_T, 1}, {UNSIGNED_NUMBER, 230}}},
+    {"10000t", {{UNSIGNED_NUMBER, 10000}, {DATE_TIME_T, 0}}},  // up to 10000 a lone number is a time
+    // @SECONDS in 64 bits; a fraction goes to the earlier second.
+    {"@1700000000", {{EPOCH_SECONDS, 1700000000}}},
+    {"@-1.5", {{EPOCH_SECONDS, -2}}},
+    {"@-1.000", {{EPOCH_SECONDS, -1}}},
+    {"@+9223372036854775807", {{EPOCH_SECONDS, INT64_MAX}}},
+    {"@9223372036854775808", {{OVERSIZED_NUMBER, 0}}},
+    {"@ 5", {{'@', 0}, {UNSIGNED_NUMBER, 5}}},
+    {"@x", {{'@', 0}, {STANDARD_ZONE, -660}}},
     {"3/4,*#", {{UNSIGNED_NUMBER, 3}, {'/', 0}, {UNSIGNED_NUMBER, 4}, {',', 0}, {'*', 0},
                 {'#', 0}}},
     {"\xe9j\xe9", {{0xe9, 0}, {UNLISTED_WORD, 0}, {0xe9, 0}}},  // no class above 0x7f

@@ -1,6 +1,7 @@
 // The time formatter: every directive of the date program's list, the
 // padding modifiers, %s for local and UTC records, and the size contract.
 #include <errno.h>
+#include <limits.h>
 #include <stdlib.h>
 #include <string.h>
 #include <time.h>
@@ -69,8 +70,43 @@ TEST(FormatTime, ExpandsEveryListedDirective) {
   for (const auto& c : kDirectives) EXPECT_EQ(format(c.format, tm), c.want) << c.format;
 }
 
+// %:z is the offset with a colon, from the record's own offset; an offset
+// with seconds (the local mean times of old zone data) drops them, as %z
+// does.
+TEST(FormatTime, ColonZoneIsTheOffsetWithAColon) {
+  struct Case {
+    long gmtoff;
+    const char* want;
+  };
+  const Case cases[] = {
+      {0, "+00:00 +0000"},        {19800, "+05:30 +0530"},    {20700, "+05:45 +0545"},
+      {-14400, "-04:00 -0400"},   {-34200, "-09:30 -0930"},   {50400, "+14:00 +1400"},
+      {-17762, "-04:56 -0456"},   // New York's mean time, -4:56:02
+      {-59, "-00:00 -0000"},      // less than a minute west is still west
+  };
+  for (const Case& c : cases) {
+    struct tm tm = sunday_in_march();
+    tm.tm_gmtoff = c.gmtoff;
+    EXPECT_EQ(format("%:z %z", tm), c.want) << c.gmtoff;
+  }
+  const struct tm tm = sunday_in_march();
+  EXPECT_EQ(format("%Y-%m-%dT%H:%M:%S%:z", tm), "2021-03-07T04:05:06+00:00");
+  EXPECT_EQ(format("%:", tm), "%:");  // not a directive: as before
+}
+
 // The C locale's weekday names for every tm_wday, Sunday first, full and
 // abbreviated (written out by hand); a day outside 0..6 has no name.
+// The year of the record plus 1900 leaves int at the ends of tm_year's
+// range; its last two digits are still those of the true year (by hand:
+// 2147485547 and -2147481748, whose 52 counts up from -48).
+TEST(FormatTime, TwoDigitYearOfEveryRecordYear) {
+  struct tm tm = sunday_in_march();
+  tm.tm_year = INT_MAX;
+  EXPECT_EQ(format("%y %D", tm), "47 03/07/47");
+  tm.tm_year = INT_MIN;
+  EXPECT_EQ(format("%y", tm), "52");
+}
+
 TEST(FormatTime, NamesEveryWeekday) {
   struct {
     int wday;

@@ -28,6 +28,7 @@ foreach(package IN LISTS CPACK_PACKAGE_FILES)
   endif()
 
   file(READ "${work}/DEBIAN/control" control)
+  set(control "\n${control}")  # every field now follows a newline
   string(REGEX REPLACE "\nMulti-Arch: [^\n]*" "" control "${control}")
   # The debug package of a package installable for several architectures
   # at once is too; the others' need no field.
@@ -39,6 +40,7 @@ foreach(package IN LISTS CPACK_PACKAGE_FILES)
     string(REGEX REPLACE "\nArchitecture: ([^\n]*)" "\nArchitecture: \\1\nMulti-Arch: ${multiarch}"
            control "${control}")
   endif()
+  string(SUBSTRING "${control}" 1 -1 control)
   file(WRITE "${work}/DEBIAN/control" "${control}")
   file(REMOVE "${work}/DEBIAN/postinst" "${work}/DEBIAN/postrm")
 

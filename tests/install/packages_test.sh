@@ -50,7 +50,7 @@ expect_eq "Multi-Arch" \
   "$(field libtessel1 Multi-Arch) $(field libtessel-dev Multi-Arch) $(field corvale-tools Multi-Arch)" \
   "same same foreign"
 expect_eq "Multi-Arch of the debug packages" \
-  "$(field libtessel1-dbgsym Multi-Arch) $(field corvale-tools-dbgsym Multi-Arch)" "same "
+  "$(field libtessel1-dbgsym Multi-Arch) $(field corvale-tools-dbgsym Multi-Arch)" "same no"
 expect_eq "sections" "$(field libtessel1 Section) $(field libtessel-dev Section) $(field corvale-tools Section)" \
   "libs libdevel utils"
 expect_eq "summary of libtessel1" "$(field libtessel1 Description | head -1)" "Xar corvale common library"
@@ -108,7 +108,8 @@ want_tools=$( { doc corvale-tools; printf '%s\n' usr/bin/burrow "usr/bin/$TESSEL
 for package in libtessel1:want_libs libtessel-dev:want_dev corvale-tools:want_tools; do
   name=${package%%:*}
   dpkg-deb -x "$debs/${name}_${version}_$arch.deb" "$scratch/$name"
-  expect_eq "contents of $name" "$(tree_of "$scratch/$name")" "${!package#*:}"
+  want=${package#*:}
+  expect_eq "contents of $name" "$(tree_of "$scratch/$name")" "${!want}"
   cmp -s "$scratch/$name/usr/share/doc/$name/copyright" "$TESSEL_SOURCE/LICENSE" ||
     fail "the copyright file of $name is not LICENSE"
   cmp -s <(gzip -dc "$scratch/$name/usr/share/doc/$name/changelog.gz") "$TESSEL_SOURCE/NEWS" ||
@@ -120,7 +121,8 @@ for package in libtessel1:want_libs libtessel-dev:want_dev corvale-tools:want_to
   [ "$name" = libtessel-dev ] || dpkg-deb -x "$(deb_of "$name-dbgsym")" "$scratch/$name-dbgsym"
   build_ids=
   while read -r path; do
-    grep -qaF "$TESSEL_SOURCE" "$scratch/$name/$path" && fail "$path names the source folder"
+    [ -L "$scratch/$name/$path" ] || ! grep -qaF "$TESSEL_SOURCE" "$scratch/$name/$path" ||
+      fail "$path names the source folder"
     case "$(file -b "$scratch/$name/$path")" in
       ELF*)
         file="$scratch/$name/$path"
@@ -129,9 +131,11 @@ for package in libtessel1:want_libs libtessel-dev:want_dev corvale-tools:want_to
         expect_eq "RUNPATH of $path" "$(runpath_of "$file")" "$want_runpath"
         file -b "$file" | grep -q ', stripped' || fail "$path is not stripped"
         # Stack protector, checked calls, read-only relocations bound at
-        # start-up, and a position-independent program.
+        # start-up, and a position-independent program. (Control-flow
+        # protection is not among Debian 12's flags, and its toolchain's
+        # start files lack it.)
         if command -v hardening-check >/dev/null; then
-          hardening-check --quiet "$file" >"$scratch/hardening" 2>&1 ||
+          hardening-check --quiet --nocfprotection "$file" >"$scratch/hardening" 2>&1 ||
             { cat "$scratch/hardening"; fail "hardening-check finds $path wanting"; }
         fi
         readelf -d "$file" | grep -q 'FLAGS.*BIND_NOW' || fail "$path is not bound at start-up"
@@ -148,6 +152,7 @@ for package in libtessel1:want_libs libtessel-dev:want_dev corvale-tools:want_to
         build_ids="$build_ids $id"
         debug=usr/lib/debug/.build-id/${id:0:2}/${id:2}.debug
         [ -f "$scratch/$name-dbgsym/$debug" ] || fail "$name-dbgsym has no $debug for $path"
+        grep -qaF "$TESSEL_SOURCE" "$scratch/$name-dbgsym/$debug" && fail "$debug names the source folder"
         readelf -S "$scratch/$name-dbgsym/$debug" 2>/dev/null | grep -q '\.debug_info' ||
           fail "$debug holds no debug information" ;;
     esac
@@ -176,7 +181,7 @@ touch "$root/var/lib/dpkg/status" "$root/var/lib/dpkg/available"
 dpkg --root="$root" --force-depends --path-include='*' -i "$debs"/*.deb "$debs"/*.ddeb >"$scratch/dpkg.log" 2>&1 ||
   { cat "$scratch/dpkg.log"; die "dpkg --root -i failed"; }
 expect_eq "packages installed in the root" \
-  "$(dpkg --root="$root" -l | awk '/^ii/ {print $2, $3}')" \
+  "$(dpkg --root="$root" -l | awk '/^ii/ {print $2, $3}' | sed "s/:$arch / /")" \
   "corvale-tools $version
 corvale-tools-dbgsym $version
 libtessel-dev $version
@@ -192,10 +197,12 @@ in_root() {
 }
 in_root true || skip "no overlay mounts here: the installed programs cannot be run"
 mkdir "$scratch/work" && cd "$scratch/work" || exit 1
+# (/lib is /usr/lib on a merged /usr.)
 expect_eq "the libraries the root's $TESSEL_DATE_NAME loads" \
-  "$(in_root ldd "$root/usr/bin/$TESSEL_DATE_NAME" | sed -n 's/^\s*\(lib\(tessel\|quillet\).so.1\) => \(\S*\).*/\1 \3/p')" \
-  "libquillet.so.1 /$lib/corvale/libquillet.so.1
-libtessel.so.1 /$lib/libtessel.so.1"
+  "$(in_root ldd "$root/usr/bin/$TESSEL_DATE_NAME" |
+    sed -n 's/^\s*\(lib\(tessel\|quillet\).so.1\) => \(\/usr\)\?\(\S*\).*/\1 \4/p')" \
+  "libquillet.so.1 /${lib#usr/}/corvale/libquillet.so.1
+libtessel.so.1 /${lib#usr/}/libtessel.so.1"
 # The German text is po/de.po's translation of "created directory `%s'".
 expect_eq "the root's burrow in German" \
   "$(in_root LC_ALL=C.UTF-8 LANGUAGE=de burrow -p --verbose neu 2>&1; echo "status $?")" \
@@ -207,14 +214,14 @@ expect_eq "the root's $TESSEL_DATE_NAME" \
 
 # A crash inside the installed library: gdb finds its debug information in
 # the root's debug package by build id, and shows the routine's arguments
-# and source line (named from the source folder as ".").
+# and source line.
 if command -v gdb >/dev/null && command -v cc >/dev/null; then
   printf '%s\n' 'char *stpcpy(char *, const char *);' \
     'int main(void) { return *stpcpy((char *)0, "x"); }' >crash.c
   cc -O0 -fno-builtin -o crash crash.c -L"$root/$lib" -ltessel || die "cc crash.c failed"
   backtrace=$(in_root gdb -nx -batch -ex "set debug-file-directory $root/usr/lib/debug" \
     -ex 'set disable-randomization off' -ex run -ex bt ./crash 2>&1)
-  printf '%s\n' "$backtrace" | grep -qE '^#0 .*stpcpy \(destination=0x0, source=.*\) at \./lib/files/path_strings\.cc:[0-9]+' ||
+  printf '%s\n' "$backtrace" | grep -qE '^#0 .*stpcpy \(destination=0x0, source=.*\) at \S*lib/files/path_strings\.cc:[0-9]+' ||
     { printf '%s\n' "$backtrace"; fail "gdb shows no debug information for the crash in libtessel"; }
 else
   echo "gdb or cc is not installed: the debug packages are not tried"

@@ -2,7 +2,9 @@
 # `make check-asan` does the same under AddressSanitizer and
 # UndefinedBehaviorSanitizer, `make check-tsan` runs the tests that use
 # threads under ThreadSanitizer, `make demo` shows the programs at work,
-# `make package` builds the Debian packages (build-deb/*.deb).
+# `make install` installs the build into PREFIX (under DESTDIR when set) and
+# `make uninstall` removes what it wrote, `make package` builds the Debian
+# packages (build-deb/*.deb).
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
 TSAN_BUILD ?= build-tsan
@@ -11,12 +13,14 @@ BENCH_BUILD ?= build-bench
 DEB_BUILD  ?= build-deb
 JOBS       ?= $(shell nproc)
 FUZZ_SECONDS ?= 20
+PREFIX     ?= /usr/local
+DESTDIR    ?=
 CMAKE_ARGS ?=
 ifeq ($(CI),true)
 CMAKE_ARGS += -DTESSEL_WERROR=ON
 endif
 
-.PHONY: all build check check-asan check-tsan demo deps deps-fuzz fuzz fuzz-smoke bench package uninstall clean
+.PHONY: all build check check-asan check-tsan demo deps deps-fuzz fuzz fuzz-smoke bench install package uninstall clean
 
 all: build
 
@@ -65,16 +69,27 @@ bench: deps
 	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DTESSEL_BENCH=ON -DTESSEL_TESTS=OFF
 	cmake --build $(BENCH_BUILD) -j $(JOBS)
 
-# The packages install under /usr, with the libraries in the loader's own
-# folder: they are built from a tree of their own configured so.
+# The packages install under /usr, with libtessel in the loader's own
+# folder: they are built from a tree of their own configured so. Their
+# timestamps are the last commit's, so that one commit gives the same
+# packages wherever and whenever it is built.
+SOURCE_DATE_EPOCH ?= $(shell git -C '$(CURDIR)' log -1 --format=%ct 2>/dev/null)
 package: deps
-	cmake -S . -B $(DEB_BUILD) -DCMAKE_INSTALL_PREFIX=/usr -DTESSEL_TESTS=OFF $(CMAKE_ARGS)
-	cmake --build $(DEB_BUILD) -j $(JOBS) --target package
-	@ls -1 $(DEB_BUILD)/*.deb
+	rm -f $(DEB_BUILD)/*.deb $(DEB_BUILD)/*.ddeb
+	cmake -S . -B $(DEB_BUILD) -DCMAKE_INSTALL_PREFIX=/usr -DTESSEL_PACKAGING=ON \
+	  -DTESSEL_TESTS=OFF $(CMAKE_ARGS)
+	$(if $(SOURCE_DATE_EPOCH),SOURCE_DATE_EPOCH=$(SOURCE_DATE_EPOCH)) \
+	  cmake --build $(DEB_BUILD) -j $(JOBS) --target package
+	@ls -1 $(DEB_BUILD)/*.deb $(DEB_BUILD)/*.ddeb
 
-# Removes what the last `cmake --install $(BUILD)` wrote.
+# Installs the build into PREFIX, under DESTDIR when it is set; the
+# programs find the libraries relative to themselves, so any PREFIX works.
+install: build
+	DESTDIR='$(DESTDIR)' cmake --install $(BUILD) --prefix '$(PREFIX)'
+
+# Removes what the last install of $(BUILD) wrote (give the same DESTDIR).
 uninstall:
-	cmake --build $(BUILD) --target uninstall
+	DESTDIR='$(DESTDIR)' cmake --build $(BUILD) --target uninstall
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD) $(FUZZ_BUILD) $(BENCH_BUILD) $(DEB_BUILD)

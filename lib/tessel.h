@@ -3,8 +3,11 @@
  * Plain C functions and records, exported at version TESSEL_1. The header
  * compiles as C and as C++ and may be included together with the system
  * headers: where glibc declares a function of the same name, the prototype
- * here is compatible with glibc's. A program linked against libtessel binds
- * these names to the library; other libraries in the process keep glibc's.
+ * here is compatible with glibc's. The one exception is <obstack.h>, whose
+ * _obstack_begin and _obstack_newchunk take a record of its own: with it,
+ * define TESSEL_NO_OBJECT_STACKS first. A program linked against libtessel
+ * binds these names to the library; other libraries in the process keep
+ * glibc's.
  *
  * Unless a family says otherwise: texts are NUL-terminated; a new text or
  * block that a function returns comes from malloc and the caller frees it;

@@ -65,7 +65,7 @@ expected_tree() {
     printf '%s\n' "$TESSEL_BINDIR/burrow" "$TESSEL_BINDIR/$TESSEL_DATE_NAME" \
       "$TESSEL_INCLUDEDIR/tessel.h" \
       "$lib/libtessel.so" "$lib/libtessel.so.1" "$lib/libtessel.so.1.0.0" \
-      "$lib/libquillet.so.1" "$lib/libquillet.so.1.0.0" \
+      "$lib/corvale/libquillet.so.1" "$lib/corvale/libquillet.so.1.0.0" \
       "$lib/cmake/tessel/tesselConfig.cmake" "$lib/cmake/tessel/tesselConfigVersion.cmake" \
       "$lib/cmake/tessel/tesselTargets.cmake" \
       "$lib/cmake/tessel/tesselTargets-$(echo "$TESSEL_BUILD_TYPE" | tr A-Z a-z).cmake" \
@@ -76,7 +76,8 @@ expected_tree() {
       "$TESSEL_MANDIR/man1/burrow.1.gz" "$TESSEL_MANDIR/man1/$TESSEL_DATE_NAME.1.gz" \
       "$TESSEL_MANDIR/man3/tessel.3.gz"
     for package in libtessel1 libtessel-dev corvale-tools; do
-      printf '%s\n' "$share/doc/$package/copyright" "$share/doc/$package/changelog.gz"
+      printf '%s\n' "$share/doc/$package/copyright" "$share/doc/$package/changelog.gz" \
+        "$share/doc/$package/changelog.Debian.gz"
     done
   } | LC_ALL=C sort
 }

@@ -10,17 +10,19 @@ install_build_tree --prefix "$prefix" || die "cmake --install --prefix $prefix f
 expect_eq "the files installed" "$(tree_of "$prefix")" "$(expected_tree)"
 lib=$prefix/$TESSEL_LIBDIR
 expect_eq "library links" \
-  "$(readlink "$lib/libtessel.so") $(readlink "$lib/libtessel.so.1") $(readlink "$lib/libquillet.so.1")" \
+  "$(readlink "$lib/libtessel.so") $(readlink "$lib/libtessel.so.1") $(readlink "$lib/corvale/libquillet.so.1")" \
   "libtessel.so.1 libtessel.so.1.0.0 libquillet.so.1.0.0"
-for name in tessel quillet; do
-  expect_eq "soname of lib$name" \
-    "$(readelf -d "$lib/lib$name.so.1.0.0" | sed -n 's/.*(SONAME).*\[\(.*\)\]/\1/p')" "lib$name.so.1"
-  expect_eq "RUNPATH of lib$name" "$(runpath_of "$lib/lib$name.so.1.0.0")" ""
+for path in libtessel.so.1.0.0 corvale/libquillet.so.1.0.0; do
+  name=$(basename "$path" .0.0)
+  expect_eq "soname of $name" \
+    "$(readelf -d "$lib/$path" | sed -n 's/.*(SONAME).*\[\(.*\)\]/\1/p')" "$name"
+  expect_eq "RUNPATH of $name" "$(runpath_of "$lib/$path")" ""
 done
-for program in burrow "$TESSEL_DATE_NAME"; do
-  expect_eq "RUNPATH of $program" "$(runpath_of "$prefix/$TESSEL_BINDIR/$program")" \
-    "$TESSEL_INSTALL_RPATH"
-done
+# libquillet is private to the date program, whose RUNPATH alone names its
+# folder.
+expect_eq "RUNPATH of burrow" "$(runpath_of "$prefix/$TESSEL_BINDIR/burrow")" "$TESSEL_INSTALL_RPATH"
+expect_eq "RUNPATH of $TESSEL_DATE_NAME" "$(runpath_of "$prefix/$TESSEL_BINDIR/$TESSEL_DATE_NAME")" \
+  "$TESSEL_DATE_RPATH"
 expect_eq "tessel.pc" "$(sed -n '1,3p' "$lib/pkgconfig/tessel.pc")" \
   "prefix=$prefix
 libdir=\${prefix}/$TESSEL_LIBDIR
@@ -39,6 +41,12 @@ expect_eq "libtessel the copied burrow loads" \
   "$(readlink -f "$(run ldd "$moved/$TESSEL_BINDIR/burrow" |
     sed -n 's/^\s*libtessel.so.1 => \(\S*\).*/\1/p')")" \
   "$moved/$TESSEL_LIBDIR/libtessel.so.1.0.0"
+if [ -n "$TESSEL_INSTALL_RPATH" ]; then
+  expect_eq "libquillet the copied $TESSEL_DATE_NAME loads" \
+    "$(readlink -f "$(run ldd "$moved/$TESSEL_BINDIR/$TESSEL_DATE_NAME" |
+      sed -n 's/^\s*libquillet.so.1 => \(\S*\).*/\1/p')")" \
+    "$moved/$TESSEL_LIBDIR/corvale/libquillet.so.1.0.0"
+fi
 mkdir "$scratch/work" && cd "$scratch/work" || exit 1
 # The German text is po/de.po's translation of "created directory `%s'".
 expect_eq "German from the installed catalogue" \

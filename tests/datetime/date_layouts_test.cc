@@ -31,6 +31,9 @@ constexpr LayoutCase kLayoutCases[] = {
     {"2024-06-17T8:45pm", {1718657100, 1718671500, 1718636400}},
     {"6/17/2024T08:45", {1718613900, 1718628300, 1718593200}},  // any calendar date
     {"20240617T08:45", {1718613900, 1718628300, 1718593200}},
+    // New York kept daylight time through January 1974; Kathmandu was
+    // 5:30 east until 1986.
+    {"1974-01-10T12:00", {127051200, 127065600, 127031400}},
     // Fractions of 1, 3, 9 and 12 digits are dropped.
     {"2024-06-17T08:45:30.5", {1718613930, 1718628330, 1718593230}},
     {"2024-06-17T08:45:30.123", {1718613930, 1718628330, 1718593230}},
@@ -107,6 +110,7 @@ constexpr const char* kBadTexts[] = {
     "2024-03-10T",        // the letter glued to the date asks for a time
     "2024-03-10T 02:30",  // ... glued to it
     "2024-03-10T10",      // a bare number is no clock time
+    "2024-03-10T0230",    // ... nor are four digits, which once meant 02:30 in the zone T
     "20240310T 02:30", "20240310T",
     "20240310T0230.5", "10:00.5", "10.5",  // a fraction without seconds
     "10:00:00 .5", "10:00:00.5.5",

@@ -69,19 +69,23 @@ namespace {
 
 // TEXT's value and its normalised broken-down time in *TIME; -1 when TEXT is
 // no such timestamp or the time does not fit. A day past the month's end
-// and seconds past 59 carry into the reading. The C library's mktime would
-// decide a repeated or skipped hour by a guess it keeps for the whole
-// process, so that the same text gave another value after another call or
-// in another thread.
+// carries into the reading. Seconds past 59 count on from the minute's
+// second 59: where the zone counts leap seconds, 23:59:60 is the inserted
+// second itself, and elsewhere 01:59:60 stays a second after 01:59:59 when
+// the clock jumps at 02:00. The C library's mktime would decide a repeated
+// or skipped hour by a guess it keeps for the whole process, so that the
+// same text gave another value after another call or in another thread.
 int32_t compact_convert(const char* text, struct tm* time) {
   *time = {};
   time->tm_isdst = -1;
   CompactParse parse = {text, time};
   if (compact_grammar_parse(&parse) != 0) return -1;
+  int extra_seconds = time->tm_sec > 59 ? time->tm_sec - 59 : 0;
+  time->tm_sec -= extra_seconds;
   int64_t value;
-  if (!date_local_wall_time(zone_wall_seconds(*time), &value) || value < INT32_MIN ||
-      value > INT32_MAX || !date_local_time(value, time))
-    return -1;
+  if (!date_local_wall_time(zone_wall_seconds(*time), &value)) return -1;
+  value += extra_seconds;
+  if (value < INT32_MIN || value > INT32_MAX || !date_local_time(value, time)) return -1;
   return static_cast<int32_t>(value);
 }
 

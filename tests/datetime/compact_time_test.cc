@@ -44,6 +44,10 @@ TEST(Posixtime, LocalTimeDecidesDaylightSaving) {
   ZoneScope zone("America/New_York");
   EXPECT_EQ(posixtime("070412002024"), 1720108800);  // 12:00 EDT is 16:00 UTC
   EXPECT_EQ(posixtime("010212002024"), 1704214800);  // 12:00 EST is 17:00 UTC
+  // Seconds past 59 count on from 01:59:59 EST, over the jump at 02:00:
+  // 03:00 EDT, not the skipped 02:00 read as 01:00 EST (Python's zoneinfo).
+  EXPECT_EQ(posixtime("031001592024.60"), 1710054000);
+  EXPECT_EQ(posixtime("031001592024.61"), 1710054001);
   struct tm* tm = posixtm("070412002024");
   ASSERT_NE(tm, nullptr);
   EXPECT_EQ(tm->tm_isdst, 1);
@@ -52,7 +56,7 @@ TEST(Posixtime, LocalTimeDecidesDaylightSaving) {
 // A repeated hour is read as its later instance and a skipped one with the
 // offset after the jump, as get_date reads them, whatever was converted
 // before. Python's zoneinfo: datetime(2024, 11, 3, 1, 30, fold=1) is
-// 1730615400; 2024-03-10 02:30 with fold=0 gives 1710052200, 01:30 EST.
+// 1730615400; 2024-03-10 02:30 with fold=1 gives 1710052200, 01:30 EST.
 TEST(Posixtime, RepeatedAndSkippedHoursDoNotDependOnEarlierCalls) {
   ZoneScope zone("America/New_York");
   for (const char* before : {"070412002024", "010212002024", "110301302024", "031002302024"}) {
@@ -84,6 +88,13 @@ TEST(Posixtime, ReadsTimesAsAZoneThatCountsLeapSecondsShowsThem) {
   EXPECT_EQ(tm->tm_mday, 2);
   EXPECT_EQ(tm->tm_hour, 0);
   EXPECT_EQ(tm->tm_sec, 30);
+  // The second inserted at the end of 2016, the 27th: 1483228800 + 26.
+  EXPECT_EQ(posixtime("123123592016.60"), 1483228826);
+  tm = posixtm("123123592016.60");
+  ASSERT_NE(tm, nullptr);
+  EXPECT_EQ(tm->tm_mday, 31);
+  EXPECT_EQ(tm->tm_sec, 60);
+  EXPECT_EQ(posixtime("010100002017"), 1483228827);
 }
 
 // The record's zone name stays readable after its zone's table is gone.

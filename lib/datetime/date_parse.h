@@ -81,12 +81,6 @@ void date_bare_number(DateParseState* state, DateValue value);
 // Sets up the local zone's rules when TZ has changed since this thread's
 // last call.
 void date_zone_setup();
-// VALUE in local time, and the instant at which the local clock shows WALL
-// (a reading in seconds, as if it were UTC; a repeated reading gives the
-// later instant, a skipped one is read with the offset after the jump):
-// both under the zone rules set up for the current TZ.
-bool date_local_time(int64_t value, struct tm* out);
-bool date_local_wall_time(int64_t wall, int64_t* value);
 // Tests only: forget the set-up and the shared tables, so that the next call
 // sets the zone up from nothing. No other thread may be parsing.
 void date_zone_forget();

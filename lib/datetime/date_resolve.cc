@@ -9,19 +9,17 @@
 #include <time.h>
 #include <unistd.h>
 
-#include <atomic>
-#include <mutex>
-
 #include "tessel.h"
 #include "lib/datetime/date_fast_path.h"
 #include "lib/datetime/date_parse.h"
-#include "lib/datetime/zone_table.h"
-#include "lib/datetime/zone_variable.h"
+#include "lib/zone/civil.h"
+#include "lib/zone/zone_setup.h"
 #include "platform/host/host_calls.h"
 
 namespace {
 
-constexpr int64_t kSecondsPerDay = 86400;
+using civil::days_from_civil;
+using civil::kSecondsPerDay;
 
 bool fits_32_bits(int64_t value) { return value >= INT32_MIN && value <= INT32_MAX; }
 
@@ -45,20 +43,11 @@ struct KeptLocalTime {
 // What each thread keeps from one call to the next, in one record, so that
 // a call finds all of it from one look-up of the thread's storage.
 struct ThreadDates {
-  // Counts this thread's set-ups of the zone rules, so that a conversion
-  // kept from an earlier call is used only under the rules it was made with.
-  unsigned zone_generation = 0;
+  // The zone rules as this thread took them from the process's set-up.
+  ZoneSetup zone;
   // The reference time's conversion, the same from one call to the next
   // while the reference stays; and the last other conversion of the call.
   KeptLocalTime kept_reference, kept_other;
-  // The local zone's rules as a table, as this thread last took them from
-  // the process's set-up; null before the first set-up or when memory ran
-  // out, and then the C library converts.
-  const ZoneTable* local_zone_table = nullptr;
-  // The TZ value and the count of the process's set-ups this thread's rules
-  // were taken at.
-  ZoneValue zone;
-  unsigned zone_changes = 0;
   // The record for the current time, and the second it was made for.
   bool clock_valid = false;
   unsigned clock_generation = 0;
@@ -69,8 +58,6 @@ struct ThreadDates {
   unsigned figure_generation = 0;
   int32_t figure_time = 0;
   int16_t figure = 0;
-  // What this thread last saw of the environment, to find TZ again.
-  ZoneVariableSeen environment;
 };
 thread_local ThreadDates this_thread;
 
@@ -81,28 +68,28 @@ __attribute__((noinline)) ThreadDates& thread_dates() { return this_thread; }
 // The zone rules were set up once at the start of the call; the conversion
 // does not look at the environment again.
 bool convert_local(int64_t value, struct tm* out) {
-  return zone_local_time(this_thread.local_zone_table, value, out);
+  return zone_local_time(this_thread.zone.table, value, out);
 }
 
 bool local_time(int64_t value, struct tm* out) {
   ThreadDates& t = this_thread;
-  if (t.kept_reference.holds(value, t.zone_generation)) {
+  if (t.kept_reference.holds(value, t.zone.generation)) {
     *out = t.kept_reference.tm;
     return true;
   }
-  if (t.kept_other.holds(value, t.zone_generation)) {
+  if (t.kept_other.holds(value, t.zone.generation)) {
     *out = t.kept_other.tm;
     return true;
   }
   if (!convert_local(value, out)) return false;
-  t.kept_other.keep(value, t.zone_generation, *out);
+  t.kept_other.keep(value, t.zone.generation, *out);
   return true;
 }
 
 bool reference_local_time(ThreadDates& t, int64_t value, struct tm* out) {
-  if (!t.kept_reference.holds(value, t.zone_generation)) {
+  if (!t.kept_reference.holds(value, t.zone.generation)) {
     if (!convert_local(value, out)) return false;
-    t.kept_reference.keep(value, t.zone_generation, *out);
+    t.kept_reference.keep(value, t.zone.generation, *out);
   }
   *out = t.kept_reference.tm;
   return true;
@@ -116,14 +103,14 @@ bool reference_local_time(ThreadDates& t, int64_t value, struct tm* out) {
 bool current_reference(ThreadDates& t, struct date_reference* here) {
   time_t clock = host().time(nullptr);
   if (clock == static_cast<time_t>(-1)) return false;
-  if (t.clock_valid && t.clock_generation == t.zone_generation && clock == t.last_clock) {
+  if (t.clock_valid && t.clock_generation == t.zone.generation && clock == t.last_clock) {
     *here = t.clock_reference;
     return true;
   }
   if (!fits_32_bits(clock) || !date_local_reference(static_cast<int32_t>(clock), here))
     return false;
   t.clock_valid = true;
-  t.clock_generation = t.zone_generation;
+  t.clock_generation = t.zone.generation;
   t.last_clock = clock;
   t.clock_reference = *here;
   return true;
@@ -133,32 +120,16 @@ bool current_reference(ThreadDates& t, struct date_reference* here) {
 // that times without a zone are read in the local zone. The answer is kept
 // while the record's time and the zone rules stay.
 bool names_local_zone(ThreadDates& t, const struct date_reference& record) {
-  if (!t.figure_valid || t.figure_generation != t.zone_generation ||
+  if (!t.figure_valid || t.figure_generation != t.zone.generation ||
       t.figure_time != record.time) {
     struct date_reference own;
     if (!date_local_reference(record.time, &own)) return false;
     t.figure_valid = true;
-    t.figure_generation = t.zone_generation;
+    t.figure_generation = t.zone.generation;
     t.figure_time = record.time;
     t.figure = own.timezone;
   }
   return t.figure == record.timezone;
-}
-
-// The instant at which the local wall clock shows WALL (the reading in
-// seconds, as if it were UTC), with the offset the zone really had then.
-// Where the clock was put back and WALL came twice, the later instant; where
-// the clock jumped over WALL, WALL read with the offset after the jump. Both
-// take the offset in force after the switch.
-bool local_wall_time(const ZoneTable* table, int64_t wall, int64_t* value) {
-  WallReading reading;
-  if (!zone_read_wall(table, wall, &reading)) return false;
-  *value = reading.shown ? reading.last : wall - reading.east_at_first;
-  return true;
-}
-
-bool is_leap_year(uint32_t year) {
-  return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
 }
 
 // Two-digit years: 0-37 are 2000-2037, 38-99 are 1938-1999.
@@ -166,15 +137,6 @@ uint32_t window_year(uint32_t year) {
   if (year <= 37) return year + 2000;
   if (year <= 99) return year + 1900;
   return year;
-}
-
-// Days from 1970-01-01 to a date of the years 1969 to 2038, where every
-// fourth year is a leap year.
-int64_t days_since_1970(int64_t year, int64_t month, int64_t day) {
-  static const int kDaysBeforeMonth[12] = {0,   31,  59,  90,  120, 151,
-                                           181, 212, 243, 273, 304, 334};
-  return (day - 1) + kDaysBeforeMonth[month - 1] + (year % 4 == 0 && month > 2 ? 1 : 0) +
-         (year - 1970) * 365 + ((year - 1) / 4 - 1969 / 4);
 }
 
 void accumulate(DateParseState* state, int64_t* total, int64_t amount) {
@@ -219,9 +181,9 @@ bool relative_month(const DateParseState& state, int64_t start, int64_t months,
   // between the local date and time aimed at and those of FUTURE.
   struct tm future_tm;
   if (!local_time(future, &future_tm)) return false;
-  int64_t aimed = days_since_1970(window_year(static_cast<uint32_t>(total / 12)), total % 12 + 1,
+  int64_t aimed = days_from_civil(window_year(static_cast<uint32_t>(total / 12)), total % 12 + 1,
                                   tm.tm_mday);
-  int64_t shown = days_since_1970(int64_t{future_tm.tm_year} + 1900, future_tm.tm_mon + 1,
+  int64_t shown = days_from_civil(int64_t{future_tm.tm_year} + 1900, future_tm.tm_mon + 1,
                                   future_tm.tm_mday);
   *delta = (future - start) + (aimed - shown) * kSecondsPerDay + clock_seconds(tm) -
            clock_seconds(future_tm);
@@ -247,7 +209,7 @@ bool relative_weekday(int64_t start, DateValue ordinal, int32_t number, int64_t*
 // since midnight is off by any switch in between.
 bool local_midnight(const ZoneTable* table, const struct tm& local, int64_t* midnight) {
   int64_t wall_midnight =
-      days_since_1970(int64_t{local.tm_year} + 1900, local.tm_mon + 1, local.tm_mday) *
+      days_from_civil(int64_t{local.tm_year} + 1900, local.tm_mon + 1, local.tm_mday) *
       kSecondsPerDay;
   WallReading reading;
   if (!zone_read_wall(table, wall_midnight, &reading)) return false;
@@ -263,65 +225,14 @@ int32_t numeric_zone(DateValue written) {
 
 uint32_t low_bits(DateValue value) { return static_cast<uint32_t>(value); }
 
-// The process's set-up: the value the C library's rules and the shared table
-// were last made for, and a count of the set-ups that changed them, which
-// threads read without the lock.
-std::mutex process_zone_lock;
-ZoneValue process_zone;                 // under the lock
-const ZoneTable* process_table = nullptr;  // under the lock
-std::atomic<unsigned> process_zone_changes{0};
-
-// The reentrant conversions use the zone rules of the last set-up and never
-// look at the environment, and a set-up with TZ unset costs a look at the
-// zone file each time; so the rules are set up again only when TZ differs
-// from the value they were made for. A thread takes the process's rules
-// again whenever any thread changed them since, so that it never converts
-// with rules (or a table) made for another value. A zone file replaced
-// under a running process is not noticed.
-__attribute__((noinline)) void take_zone_setup(ThreadDates& t, const char* tz) {
-  std::lock_guard<std::mutex> lock(process_zone_lock);
-  if (!process_zone.matches(tz)) {
-    host().tzset();
-    process_table = zone_table_for(tz);
-    process_zone.remember(tz);
-    process_zone_changes.fetch_add(1, std::memory_order_release);
-  }
-  t.local_zone_table = process_table;
-  t.zone = process_zone;
-  t.zone_changes = process_zone_changes.load(std::memory_order_relaxed);
-  ++t.zone_generation;
-}
-
-// The check of every call, kept apart so that get_date takes it in line.
-inline void zone_setup(ThreadDates& t) {
-  const char* tz = zone_variable(t.environment);
-  if (t.zone.matches(tz) && t.zone_changes == process_zone_changes.load(std::memory_order_acquire))
-    return;
-  take_zone_setup(t, tz);
-}
-
 }  // namespace
 
-void date_zone_setup() { zone_setup(this_thread); }
-
-bool date_local_time(int64_t value, struct tm* out) {
-  zone_setup(this_thread);
-  return convert_local(value, out);
-}
-
-bool date_local_wall_time(int64_t wall, int64_t* value) {
-  zone_setup(this_thread);
-  return local_wall_time(this_thread.local_zone_table, wall, value);
-}
+void date_zone_setup() { zone_setup(this_thread.zone); }
 
 void date_zone_forget() {
-  std::lock_guard<std::mutex> lock(process_zone_lock);
-  process_zone = ZoneValue{};
-  process_table = nullptr;
-  process_zone_changes.fetch_add(1, std::memory_order_release);
-  this_thread.local_zone_table = nullptr;
-  this_thread.zone = ZoneValue{};
-  zone_table_forget_all();
+  zone_setup_forget();
+  this_thread.zone.table = nullptr;
+  this_thread.zone.zone = ZoneValue{};
 }
 
 int date_parse_error(DateParseState*, const char*) { return 0; }
@@ -434,18 +345,18 @@ bool date_convert(const DateParseState& state, uint32_t month, uint32_t day, uin
                   int32_t dst_mode, int64_t* value) {
   static const uint32_t kMonthLengths[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
   year = window_year(year);
-  bool leap = is_leap_year(year);
+  bool leap = civil::is_leap_year(year);
   if (year < 1970 || year > 2037 || month < 1 || month > 12) return false;
   uint32_t month_length = kMonthLengths[month - 1] + (leap && month == 2 ? 1 : 0);
   if (day < 1 || day > month_length) return false;
 
-  int64_t days = days_since_1970(year, month, day);
+  int64_t days = days_from_civil(year, month, day);
   int64_t tod;
   if (!date_time_of_day_seconds(hour, minute, second, meridian, &tod)) return false;
   int64_t wall = days * kSecondsPerDay + tod;
   if (dst_mode == DST_MAYBE && state.local_zone) {
     int64_t v;
-    if (!local_wall_time(state.zone_table, wall, &v) || !fits_32_bits(v)) return false;
+    if (!zone_wall_instant(state.zone_table, wall, &v) || !fits_32_bits(v)) return false;
     *value = v;
     return true;
   }
@@ -483,9 +394,8 @@ bool date_local_reference(int32_t time, struct date_reference* record) {
 }
 
 int64_t date_tm_difference(const struct tm* a, const struct tm* b) {
-  int64_t ay = a->tm_year + int64_t{1899}, by = b->tm_year + int64_t{1899};
-  int64_t days = (a->tm_yday - b->tm_yday) + ((ay >> 2) - (by >> 2)) - (ay / 100 - by / 100) +
-                 ((ay / 100 >> 2) - (by / 100 >> 2)) + (ay - by) * 365;
+  int64_t days = (days_from_civil(a->tm_year + int64_t{1900}, 1, 1) + a->tm_yday) -
+                 (days_from_civil(b->tm_year + int64_t{1900}, 1, 1) + b->tm_yday);
   return 60 * (60 * (24 * days + (a->tm_hour - b->tm_hour)) + (a->tm_min - b->tm_min)) +
          (a->tm_sec - b->tm_sec);
 }
@@ -494,7 +404,7 @@ namespace {
 
 int32_t parse_and_resolve(const char* text, const struct date_reference* now, bool fast_path) {
   ThreadDates& t = thread_dates();
-  zone_setup(t);
+  zone_setup(t.zone);
 
   struct date_reference here;
   if (now == nullptr) {
@@ -518,7 +428,7 @@ int32_t parse_and_resolve(const char* text, const struct date_reference* now, bo
   s.relative_months = s.relative_seconds = 0;
   s.relative_overflow = false;
   s.local_zone = now == &here || names_local_zone(t, *now);
-  s.zone_table = t.local_zone_table;
+  s.zone_table = t.zone.table;
 
   if (!(fast_path && date_fast_parse(text, &s)) && date_grammar_parse(&s) != 0) return -1;
   if (s.time_count > 1 || s.zone_count > 1 || s.date_count > 1 || s.day_count > 1) return -1;
@@ -531,7 +441,7 @@ int32_t parse_and_resolve(const char* text, const struct date_reference* now, bo
       return -1;
   } else {
     start = now->time;
-    if (s.relative_count == 0 && !local_midnight(t.local_zone_table, local, &start)) return -1;
+    if (s.relative_count == 0 && !local_midnight(t.zone.table, local, &start)) return -1;
   }
 
   start += s.relative_seconds;

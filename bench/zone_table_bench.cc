@@ -14,7 +14,7 @@
 #include "tessel.h"
 
 #if __has_include("datetime/zone_table.h")
-#include "lib/datetime/zone_table.h"
+#include "lib/zone/zone_table.h"
 #define HAVE_ZONE_TABLE 1
 #endif
 

@@ -13,7 +13,7 @@
 
 #include <string>
 
-#include "lib/datetime/zone_table.h"
+#include "lib/zone/zone_table.h"
 #include "tests/support/broken_down_time.h"
 
 namespace {
@@ -50,12 +50,12 @@ void check(const ZoneTable* table, int64_t t) {
   if (!ours || !zone_table_is_exact(table) || t < -(int64_t{1} << 32) || t > int64_t{1} << 32)
     return;
   WallReading reading;
-  int64_t wall = zone_wall_seconds(got);
+  int64_t wall = civil::tm_seconds(got);
   if (!zone_read_wall(table, wall, &reading) || !reading.shown || reading.first > t ||
       reading.last < t)
     differs("the wall time shown does not read back", t);
   struct tm last;
-  if (!zone_local_time(table, reading.last, &last) || zone_wall_seconds(last) != wall)
+  if (!zone_local_time(table, reading.last, &last) || civil::tm_seconds(last) != wall)
     differs("the last instant of a wall time shows another", reading.last);
 }
 

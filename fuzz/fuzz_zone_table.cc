@@ -16,7 +16,7 @@
 #include <string>
 #include <utility>
 
-#include "lib/datetime/zone_table.h"
+#include "lib/zone/zone_table.h"
 #include "tests/support/broken_down_time.h"
 
 namespace {

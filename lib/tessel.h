@@ -1,6 +1,7 @@
 /* tessel.h -- the public interface of libtessel, the corvale common library.
  *
- * Plain C functions and records, exported at version TESSEL_1. The header
+ * Plain C functions and records, exported at version TESSEL_1 (later
+ * additions at TESSEL_1.1, as their lines say). The header
  * compiles as C and as C++ and may be included together with the system
  * headers: where glibc declares a function of the same name, the prototype
  * here is compatible with glibc's. The one exception is <obstack.h>, whose
@@ -410,6 +411,12 @@ TESSEL_API int32_t get_date(const char *text, const struct date_reference *now);
    It reads a process-wide record that the library never sets up (get_date
    parses with its own): it starts at an empty text.                        */
 TESSEL_API int getdate_yyparse(void);
+/* The broken-down local time of SECONDS (seconds since 1970-01-01 00:00:00
+   UTC, 64 bits) in the zone TZ names, every field as localtime_r fills it
+   (tm_gmtoff and tm_zone included; tm_zone stays valid for the life of the
+   process); 0, or -1 when OUT is null or the time cannot be converted.
+   Thread-safe, with the same zone set-up as get_date. Since TESSEL_1.1.   */
+TESSEL_API int tessel_local_time(int64_t seconds, struct tm *out);
 
 /* ==== Compact timestamps ================================================ */
 /* The local time of MMDDhhmm[[CC]YY][.ss] (YY 69-99 is 19YY, 00-68 20YY;

@@ -5,7 +5,17 @@
 
 #include "platform/host/host_calls.h"
 
+// The host table is libtessel's and never leaves it. A test that links the
+// library's objects beside these has it, and scripts the call through it;
+// in libquillet itself the reference stays empty, and the call goes to the
+// C library.
+namespace host_detail {
+extern const HostCalls* in_force __attribute__((weak, visibility("hidden")));
+}
+
 extern "C" QUILLET_API int quillet_set_clock(const int32_t* seconds) {
   struct timespec when = {static_cast<time_t>(*seconds), 0};
-  return host().clock_settime(CLOCK_REALTIME, &when) == 0 ? 0 : -1;
+  int status = &host_detail::in_force != nullptr ? host().clock_settime(CLOCK_REALTIME, &when)
+                                                 : clock_settime(CLOCK_REALTIME, &when);
+  return status == 0 ? 0 : -1;
 }

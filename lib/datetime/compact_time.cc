@@ -9,8 +9,7 @@
 
 #include "tessel.h"
 #include "lib/datetime/compact_time.h"
-#include "lib/datetime/date_parse.h"
-#include "lib/datetime/zone_table.h"
+#include "lib/zone/zone_setup.h"
 #include "compact_grammar.h"
 #include "platform/host/host_calls.h"
 
@@ -55,7 +54,7 @@ bool compact_set_current_year(struct tm* time) {
   time_t now = host().time(nullptr);
   if (now == static_cast<time_t>(-1)) return false;  // the clock cannot be read
   struct tm local;
-  time->tm_year = date_local_time(now, &local) ? local.tm_year : 70;
+  time->tm_year = zone_current_local_time(now, &local) ? local.tm_year : 70;
   return true;
 }
 
@@ -83,9 +82,9 @@ int32_t compact_convert(const char* text, struct tm* time) {
   int extra_seconds = time->tm_sec > 59 ? time->tm_sec - 59 : 0;
   time->tm_sec -= extra_seconds;
   int64_t value;
-  if (!date_local_wall_time(zone_wall_seconds(*time), &value)) return -1;
+  if (!zone_current_wall_time(civil::tm_seconds(*time), &value)) return -1;
   value += extra_seconds;
-  if (value < INT32_MIN || value > INT32_MAX || !date_local_time(value, time)) return -1;
+  if (value < INT32_MIN || value > INT32_MAX || !zone_current_local_time(value, time)) return -1;
   return static_cast<int32_t>(value);
 }
 

@@ -3,6 +3,7 @@
 // share. Nothing here leaves the library.
 #pragma once
 
+#include <limits.h>
 #include <stdint.h>
 #include <time.h>
 
@@ -100,12 +101,6 @@ void date_epoch(DateParseState* state, DateValue seconds);
 // Sets up the local zone's rules when TZ has changed since this thread's
 // last call.
 void date_zone_setup();
-// VALUE in local time, and the instant at which the local clock shows WALL
-// (a reading in seconds, as if it were UTC; a repeated reading gives the
-// later instant, a skipped one is read with the offset after the jump):
-// both under the zone rules set up for the current TZ.
-bool date_local_time(int64_t value, struct tm* out);
-bool date_local_wall_time(int64_t wall, int64_t* value);
 // Tests only: forget the set-up and the shared tables, so that the next call
 // sets the zone up from nothing. No other thread may be parsing.
 void date_zone_forget();
@@ -115,12 +110,26 @@ void date_zone_forget();
 int32_t get_date_grammar_only(const char* text, const struct date_reference* now);
 
 // Resolution. Times are 64-bit here; get_date checks the 32-bit range.
-bool date_time_of_day_seconds(uint32_t hour, uint32_t minute, uint32_t second,
-                              int32_t meridian, int64_t* seconds);
+inline bool date_fits_32_bits(int64_t value) { return value >= INT32_MIN && value <= INT32_MAX; }
 // A calendar date and clock time read in STATE's zone.
 bool date_convert(const DateParseState& state, uint32_t month, uint32_t day, uint32_t year,
                   uint32_t hour, uint32_t minute, uint32_t second, int32_t meridian,
                   int32_t dst_mode, int64_t* value);
+// The steps of relative items from START, as distances in seconds: MONTHS
+// calendar months, the day and clock kept; and the weekday NUMBER (0 for
+// Sunday) with its ORDINAL.
+bool date_relative_month(const DateParseState& state, int64_t start, int64_t months,
+                         int64_t* delta);
+bool date_relative_weekday(int64_t start, DateValue ordinal, int32_t number, int64_t* delta);
+// The first instant of the local day that LOCAL, a broken-down local time
+// under TABLE, falls on.
+bool date_local_midnight(const struct ZoneTable* table, const struct tm& local,
+                         int64_t* midnight);
+// VALUE in local time under the rules this thread set up for the call, kept
+// for the next conversion of the same value.
+bool date_kept_local_time(int64_t value, struct tm* out);
+// The seconds from B to A, both broken down by year, day of the year and
+// clock.
 int64_t date_tm_difference(const struct tm* a, const struct tm* b);
 // The reference record the library makes for TIME in the local zone: its
 // timezone is the offset of the local time then, in minutes west, with an

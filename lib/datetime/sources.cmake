@@ -16,7 +16,8 @@ target_sources(tessel_objs PRIVATE
   lib/datetime/date_words.cc
   lib/datetime/date_fast_path.cc
   lib/datetime/date_resolve.cc
-  lib/datetime/zone_table.cc
+  lib/datetime/date_steps.cc
+  lib/datetime/get_date.cc
   lib/datetime/compact_time.cc
   ${BISON_date_grammar_OUTPUTS}
   ${BISON_compact_grammar_OUTPUTS})

@@ -1,3 +1,3 @@
 # The host calls: one list, the Linux table and the pointer to the table in
-# force. libquillet compiles the same file for its own copy.
+# force.
 target_sources(tessel_objs PRIVATE platform/host/host_calls.cc)

@@ -1,5 +1,5 @@
 // The library's dynamic symbol table holds exactly the export table, each
-// name at version TESSEL_1.
+// name at the version node the table puts it in.
 #include <gtest/gtest.h>
 #include <stdio.h>
 
@@ -11,13 +11,21 @@
 
 namespace {
 
-std::map<std::string, int> read_export_table() {
+struct Export {
+  int ordinal;
+  std::string version;
+};
+
+std::map<std::string, Export> read_export_table() {
   std::ifstream map(TESSEL_MAP_PATH);
-  std::map<std::string, int> table;
+  std::map<std::string, Export> table;
+  const std::regex node(R"(^(TESSEL_[0-9.]+) \{)");
   const std::regex line(R"(^\s+(\w+);\s+/\* ordinal (\d+) \*/)");
+  std::string version;
   for (std::string text; std::getline(map, text);) {
     std::smatch m;
-    if (std::regex_search(text, m, line)) table[m[1]] = std::stoi(m[2]);
+    if (std::regex_search(text, m, node)) version = m[1];
+    else if (std::regex_search(text, m, line)) table[m[1]] = {std::stoi(m[2]), version};
   }
   return table;
 }
@@ -25,9 +33,9 @@ std::map<std::string, int> read_export_table() {
 TEST(ExportTable, OrdinalsAreUniqueAndLeaveOutNineAndFortyThreeAndFour) {
   auto table = read_export_table();
   std::set<int> ordinals;
-  for (auto& [name, ordinal] : table) EXPECT_TRUE(ordinals.insert(ordinal).second) << name;
+  for (auto& [name, entry] : table) EXPECT_TRUE(ordinals.insert(entry.ordinal).second) << name;
   std::set<int> expected;
-  for (int i = 1; i <= 91; ++i)
+  for (int i = 1; i <= 92; ++i)
     if (i != 9 && i != 43 && i != 44) expected.insert(i);
   EXPECT_EQ(ordinals, expected);
 }
@@ -37,14 +45,23 @@ TEST(ExportTable, ScannerVariablesKeepTheirOrdinals) {
   auto table = read_export_table();
   const std::map<std::string, int> variables = {
       {"optarg", 17}, {"opterr", 18}, {"optind", 19}, {"optopt", 91}};
-  for (auto& [name, ordinal] : variables) EXPECT_EQ(table[name], ordinal) << name;
+  for (auto& [name, ordinal] : variables) EXPECT_EQ(table[name].ordinal, ordinal) << name;
 }
 
-TEST(ExportTable, DynamicSymbolsAreExactlyTheBuiltExportsAtTessel1) {
+// The first table is TESSEL_1; later additions go to TESSEL_1.1 and after.
+TEST(ExportTable, LaterAdditionsHaveTheirOwnVersion) {
+  auto table = read_export_table();
+  for (auto& [name, entry] : table)
+    EXPECT_EQ(entry.version, entry.ordinal <= 91 ? "TESSEL_1" : "TESSEL_1.1") << name;
+  EXPECT_EQ(table["tessel_local_time"].ordinal, 92);
+}
+
+TEST(ExportTable, DynamicSymbolsAreExactlyTheBuiltExportsAtTheirVersions) {
+  auto table = read_export_table();
   std::string command = "nm -D --defined-only '" TESSEL_LIBRARY_PATH "'";
   FILE* nm = popen(command.c_str(), "r");
   ASSERT_NE(nm, nullptr);
-  std::set<std::string> exported;
+  std::map<std::string, std::string> exported;
   char buf[512];
   const std::regex line(R"(^[0-9a-f]+ (\w) ([^@\s]+)(@@?)?(\S*)$)");
   while (fgets(buf, sizeof buf, nm)) {
@@ -52,14 +69,14 @@ TEST(ExportTable, DynamicSymbolsAreExactlyTheBuiltExportsAtTessel1) {
     if (!text.empty() && text.back() == '\n') text.pop_back();
     std::smatch m;
     ASSERT_TRUE(std::regex_match(text, m, line)) << text;
-    if (m[1] == "A" && m[2] == "TESSEL_1") continue;  // the version node itself
-    EXPECT_EQ(m[3].str() + m[4].str(), "@@TESSEL_1") << text;
-    exported.insert(m[2]);
+    if (m[1] == "A" && m[2].str().rfind("TESSEL_1", 0) == 0) continue;  // a version node
+    EXPECT_EQ(m[3].str(), "@@") << text;
+    exported[m[2]] = m[4];
   }
   ASSERT_EQ(pclose(nm), 0);
 
-  std::set<std::string> expected;
-  for (auto& [name, ordinal] : read_export_table()) expected.insert(name);
+  std::map<std::string, std::string> expected;
+  for (auto& [name, entry] : table) expected[name] = entry.version;
   EXPECT_EQ(exported, expected);
 }
 

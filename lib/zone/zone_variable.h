@@ -1,4 +1,4 @@
-// lib/datetime/zone_variable.h -- the value of TZ as getenv finds it (the
+// lib/zone/zone_variable.h -- the value of TZ as getenv finds it (the
 // first entry of the environment that starts with "TZ="), looked up from one
 // call to the next without walking the whole environment each time; and a
 // remembered value to compare it with.

@@ -11,14 +11,9 @@
 #include <stdint.h>
 #include <time.h>
 
-struct ZoneTable;
+#include "lib/zone/civil.h"
 
-// Days from 1970-01-01 to the given date of the proleptic Gregorian
-// calendar (month 1-12; a day past the month's end carries into the next).
-int64_t days_from_civil(int64_t year, unsigned month, unsigned day);
-// The reading of TM's calendar and clock fields in seconds, as if it were
-// UTC; fields past their range carry, as for days_from_civil.
-int64_t zone_wall_seconds(const struct tm& tm);
+struct ZoneTable;
 
 // The table for the TZ value TZ (null: TZ unset), with TZDIR as it is now;
 // the caller frees it. Null only when memory runs out.

@@ -21,7 +21,7 @@
 #include <thread>
 #include <vector>
 
-#include "lib/datetime/zone_table.h"
+#include "lib/zone/zone_table.h"
 #include "tests/support/broken_down_time.h"
 #include "tests/support/env_var.h"
 #include "tests/support/files.h"

@@ -5,7 +5,7 @@
 // a calendar computation. Everything here reproduces what the C library
 // does with the same zone file or text, quirks included; what it cannot be
 // sure to reproduce it leaves to localtime_r.
-#include "lib/datetime/zone_table.h"
+#include "lib/zone/zone_table.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -20,6 +20,7 @@
 #include <atomic>
 #include <mutex>
 
+#include "lib/zone/civil.h"
 #include "platform/host/host_calls.h"
 
 struct ZoneTable {
@@ -53,7 +54,7 @@ constexpr int64_t kRangeEnd = int64_t{1} << 33;
 constexpr int kBucketShift = 24;  // about 194 days
 constexpr size_t kBuckets = static_cast<size_t>((kRangeEnd - kRangeFirst) >> kBucketShift);
 
-constexpr int64_t kSecondsPerDay = 86400;
+using civil::kSecondsPerDay;
 // Whole weeks longer than the range's start and a day's offset: an instant
 // of the range in local time, shifted by it, is positive.
 constexpr int64_t kLocalShift = 14210 * 7 * kSecondsPerDay;
@@ -63,80 +64,13 @@ constexpr off_t kLargestFile = 1 << 20;
 
 // ---- The calendar --------------------------------------------------------
 
-int64_t floor_divide(int64_t a, int64_t b) { return a / b - (a % b < 0 ? 1 : 0); }
+using civil::civil_from_days;
+using civil::days_from_civil;
+using civil::floor_divide;
 
-bool is_leap_year(int64_t year) {
-  return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
-}
-
-}  // namespace
-
-// Counted in 400-year eras from 0000-03-01, so that the leap day ends each
-// era's year; the day enters linearly, so a day past the month's end
-// carries into the next.
-int64_t days_from_civil(int64_t year, unsigned month, unsigned day) {
-  year -= month <= 2 ? 1 : 0;
-  int64_t era = floor_divide(year, 400);
-  unsigned year_of_era = static_cast<unsigned>(year - era * 400);
-  unsigned day_of_year = (153 * (month > 2 ? month - 3 : month + 9) + 2) / 5 + day - 1;
-  unsigned day_of_era = year_of_era * 365 + year_of_era / 4 - year_of_era / 100 + day_of_year;
-  return era * 146097 + static_cast<int64_t>(day_of_era) - 719468;
-}
-
-int64_t zone_wall_seconds(const struct tm& tm) {
-  return days_from_civil(int64_t{tm.tm_year} + 1900, static_cast<unsigned>(tm.tm_mon + 1),
-                         static_cast<unsigned>(tm.tm_mday)) *
-             86400 +
-         (int64_t{tm.tm_hour} * 60 + tm.tm_min) * 60 + tm.tm_sec;
-}
-
-namespace {
-
-struct CivilDate {
-  int64_t year;
-  unsigned month;  // 1-12
-  unsigned day;    // 1-31
-  unsigned yday;   // 0-365
-};
-
-// The day count is shifted by whole 400-year eras to start before
-// 0000-03-01, so that every step below is unsigned and 32 bits wide, and
-// the divisions are multiplications by reciprocals that stay exact over
-// this range: days from about 32,800 years before 1970 to 2.9 million
-// after, well beyond the tables' range.
-constexpr uint32_t kShiftEras = 82;
-constexpr int64_t kShiftDays = 719468 + int64_t{146097} * kShiftEras;
-constexpr int64_t kShiftYears = int64_t{400} * kShiftEras;
-constexpr int64_t kLastShiftedDay = (int64_t{UINT32_MAX} - 3) / 4;
-static_assert(kRangeFirst / kSecondsPerDay - 2 + kShiftDays >= 0 &&
-                  kRangeEnd / kSecondsPerDay + 2 + kShiftDays <= kLastShiftedDay,
-              "every day of the tables' range, a day's offset either side, has a shifted count");
-
-CivilDate civil_from_days(int64_t days) {
-  uint32_t n = static_cast<uint32_t>(days + kShiftDays);
-  // Centuries of 36524 or 36525 days: four of them make an era.
-  uint32_t century_count = 4 * n + 3;
-  uint32_t century = century_count / 146097;
-  uint32_t day_of_century = century_count % 146097 / 4;
-  // Years of 365 or 366 days within the century: the high half of the
-  // product is the year, the low half counts the days into it.
-  uint64_t year_count = uint64_t{2939745} * (4 * day_of_century + 3);
-  uint32_t year_of_century = static_cast<uint32_t>(year_count >> 32);
-  uint32_t day_of_year = static_cast<uint32_t>(year_count) / 2939745 / 4;  // from March 1
-  // Months of 153 days every five from March: the high half is the month
-  // (3-14), the low half the day into it.
-  uint32_t month_count = 2141 * day_of_year + 197913;
-  uint32_t month = month_count >> 16;
-  // The shifted year starts on March 1: January and February close it.
-  bool closes_year = day_of_year >= 306;
-  bool leap = (year_of_century & 3) == 0 && (year_of_century != 0 || (century & 3) == 0);
-  CivilDate date;
-  date.year = int64_t{100} * century + year_of_century - kShiftYears + (closes_year ? 1 : 0);
-  date.month = closes_year ? month - 12 : month;
-  date.day = (month_count & 0xFFFF) / 2141 + 1;
-  date.yday = closes_year ? day_of_year - 306 : day_of_year + 59 + (leap ? 1 : 0);
-  return date;
-}
+static_assert(kRangeFirst / kSecondsPerDay - 2 >= civil::kFirstDay &&
+                  kRangeEnd / kSecondsPerDay + 2 <= civil::kLastDay,
+              "every day of the tables' range, a day's offset either side, has a date");
 
 int64_t utc_year(int64_t t) { return civil_from_days(floor_divide(t, kSecondsPerDay)).year; }
 
@@ -301,16 +235,9 @@ bool parse_rule_text(const char* p, RuleText* rules) {
 // (while their leap day and weekdays are their own): the C library's way,
 // kept, since the table must give what it gives.
 int64_t change_instant(const ChangeRule& rule, int32_t east, int year) {
-  static const unsigned short kDaysBeforeMonth[2][13] = {
-      {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334, 365},
-      {0, 31, 60, 91, 121, 152, 182, 213, 244, 274, 305, 335, 366}};
-  bool leap = is_leap_year(year);
-  int64_t t = 0;
-  if (year > 1970) {
-    t = (int64_t{year - 1970} * 365 + ((year - 1) / 4 - 1970 / 4) -
-         ((year - 1) / 100 - 1970 / 100) + ((year - 1) / 400 - 1970 / 400)) *
-        kSecondsPerDay;
-  }
+  bool leap = civil::is_leap_year(year);
+  int64_t new_year = year > 1970 ? days_from_civil(year, 1, 1) : 0;
+  int64_t t = new_year * kSecondsPerDay;
   switch (rule.kind) {
     case ChangeRule::kJulianDay:
       t += (rule.day - 1) * kSecondsPerDay;
@@ -320,20 +247,14 @@ int64_t change_instant(const ChangeRule& rule, int32_t east, int year) {
       t += rule.day * kSecondsPerDay;
       break;
     case ChangeRule::kMonthWeekDay: {
-      const unsigned short* before = &kDaysBeforeMonth[leap ? 1 : 0][rule.month];
-      t += before[-1] * kSecondsPerDay;
-      // Zeller's congruence: the weekday of the month's first day.
-      int shifted_month = (rule.month + 9) % 12 + 1;
-      int shifted_year = rule.month <= 2 ? year - 1 : year;
-      int century = shifted_year / 100, year_of_century = shifted_year % 100;
-      int first = ((26 * shifted_month - 2) / 10 + 1 + year_of_century + year_of_century / 4 +
-                   century / 4 - 2 * century) %
-                  7;
-      if (first < 0) first += 7;
-      int day = rule.day - first;
+      unsigned month = static_cast<unsigned>(rule.month);
+      int64_t first_of_month = days_from_civil(year, month, 1);
+      int month_length = static_cast<int>(days_from_civil(year, month + 1, 1) - first_of_month);
+      t += civil::day_of_year(year, month, 1) * kSecondsPerDay;
+      int day = rule.day - civil::weekday_from_days(first_of_month);
       if (day < 0) day += 7;
       for (int week = 1; week < rule.week; ++week) {
-        if (day + 7 >= before[0] - before[-1]) break;
+        if (day + 7 >= month_length) break;
         day += 7;
       }
       t += day * kSecondsPerDay;
@@ -876,7 +797,7 @@ bool zone_local_time(const ZoneTable* table, int64_t t, struct tm* out) {
   uint64_t day = shifted / kSecondsPerDay;
   uint32_t seconds = static_cast<uint32_t>(shifted % kSecondsPerDay);
   int64_t days = static_cast<int64_t>(day) - kLocalShift / kSecondsPerDay;
-  CivilDate date = civil_from_days(days);
+  civil::Date date = civil_from_days(days);
   out->tm_sec = static_cast<int>(seconds % 60);
   out->tm_min = static_cast<int>(seconds / 60 % 60);
   out->tm_hour = static_cast<int>(seconds / 3600);
@@ -936,7 +857,7 @@ void read_wall_from_table(const ZoneTable* table, int64_t wall, WallReading* out
 bool reading_at(const ZoneTable* table, int64_t t, int64_t* reading) {
   struct tm tm;
   if (!zone_local_time(table, t, &tm)) return false;
-  *reading = zone_wall_seconds(tm);
+  *reading = civil::tm_seconds(tm);
   return true;
 }
 

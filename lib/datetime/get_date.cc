@@ -1,0 +1,232 @@
+// get_date: a text parsed into the call's parse state, by the fast path or
+// the grammar, then resolved into a date-time value. What is kept from one
+// call to the next (the zone set-up, the reference time's conversion, the
+// record for the current time) is each thread's own, so that threads parse
+// at once without waiting for one another.
+#include <limits.h>
+#include <stdint.h>
+#include <time.h>
+
+#include "tessel.h"
+#include "lib/datetime/date_fast_path.h"
+#include "lib/datetime/date_parse.h"
+#include "lib/zone/zone_setup.h"
+#include "platform/host/host_calls.h"
+
+namespace {
+
+// A local conversion kept for reuse: the value, the zone rules' generation
+// and the broken-down result.
+struct KeptLocalTime {
+  bool valid = false;
+  unsigned generation = 0;
+  int64_t value = 0;
+  struct tm tm = {};
+
+  bool holds(int64_t v, unsigned now) const { return valid && generation == now && value == v; }
+  void keep(int64_t v, unsigned now, const struct tm& result) {
+    valid = true;
+    generation = now;
+    value = v;
+    tm = result;
+  }
+};
+
+// What each thread keeps from one call to the next, in one record, so that
+// a call finds all of it from one look-up of the thread's storage.
+struct ThreadDates {
+  // The zone rules as this thread took them from the process's set-up.
+  ZoneSetup zone;
+  // The reference time's conversion, the same from one call to the next
+  // while the reference stays; and the last other conversion of the call.
+  KeptLocalTime kept_reference, kept_other;
+  // The record for the current time, and the second it was made for.
+  bool clock_valid = false;
+  unsigned clock_generation = 0;
+  time_t last_clock = 0;
+  struct date_reference clock_reference = {};
+  // The library's own figure for the last caller's record time.
+  bool figure_valid = false;
+  unsigned figure_generation = 0;
+  int32_t figure_time = 0;
+  int16_t figure = 0;
+};
+thread_local ThreadDates this_thread;
+
+// The thread's record as a plain pointer: the compiler would otherwise look
+// the thread's storage up again (a call) at each use after another call.
+__attribute__((noinline)) ThreadDates& thread_dates() { return this_thread; }
+
+// The zone rules were set up once at the start of the call; the conversion
+// does not look at the environment again.
+bool convert_local(int64_t value, struct tm* out) {
+  return zone_local_time(this_thread.zone.table, value, out);
+}
+
+bool local_time(int64_t value, struct tm* out) {
+  ThreadDates& t = this_thread;
+  if (t.kept_reference.holds(value, t.zone.generation)) {
+    *out = t.kept_reference.tm;
+    return true;
+  }
+  if (t.kept_other.holds(value, t.zone.generation)) {
+    *out = t.kept_other.tm;
+    return true;
+  }
+  if (!convert_local(value, out)) return false;
+  t.kept_other.keep(value, t.zone.generation, *out);
+  return true;
+}
+
+bool reference_local_time(ThreadDates& t, int64_t value, struct tm* out) {
+  if (!t.kept_reference.holds(value, t.zone.generation)) {
+    if (!convert_local(value, out)) return false;
+    t.kept_reference.keep(value, t.zone.generation, *out);
+  }
+  *out = t.kept_reference.tm;
+  return true;
+}
+
+// The reference record standing for the current time: the clock read now,
+// and the library's figure for it. It is worked out again only when the
+// clock has moved on to another second or the zone rules were set up again,
+// since the same second under the same rules gives the same record. A clock
+// that cannot be read gives none: its -1 is no time to count from.
+bool current_reference(ThreadDates& t, struct date_reference* here) {
+  time_t clock = host().time(nullptr);
+  if (clock == static_cast<time_t>(-1)) return false;
+  if (t.clock_valid && t.clock_generation == t.zone.generation && clock == t.last_clock) {
+    *here = t.clock_reference;
+    return true;
+  }
+  if (!date_fits_32_bits(clock) || !date_local_reference(static_cast<int32_t>(clock), here))
+    return false;
+  t.clock_valid = true;
+  t.clock_generation = t.zone.generation;
+  t.last_clock = clock;
+  t.clock_reference = *here;
+  return true;
+}
+
+// Whether a caller's record holds the library's own figure for its time, so
+// that times without a zone are read in the local zone. The answer is kept
+// while the record's time and the zone rules stay.
+bool names_local_zone(ThreadDates& t, const struct date_reference& record) {
+  if (!t.figure_valid || t.figure_generation != t.zone.generation ||
+      t.figure_time != record.time) {
+    struct date_reference own;
+    if (!date_local_reference(record.time, &own)) return false;
+    t.figure_valid = true;
+    t.figure_generation = t.zone.generation;
+    t.figure_time = record.time;
+    t.figure = own.timezone;
+  }
+  return t.figure == record.timezone;
+}
+
+}  // namespace
+
+bool date_kept_local_time(int64_t value, struct tm* out) { return local_time(value, out); }
+
+void date_zone_setup() { zone_setup(this_thread.zone); }
+
+void date_zone_forget() {
+  zone_setup_forget();
+  this_thread.zone.table = nullptr;
+  this_thread.zone.zone = ZoneValue{};
+}
+
+// Called outside get_date too, after TZ may have changed: the rules are set
+// up first, so that the table and the C library's zone agree.
+bool date_local_reference(int32_t time, struct date_reference* record) {
+  date_zone_setup();
+  time_t t = time;
+  struct tm utc, local;
+  if (gmtime_r(&t, &utc) == nullptr || !convert_local(time, &local)) return false;
+  int64_t west = date_tm_difference(&utc, &local) / 60;
+  if (local.tm_isdst != 0) west += 60;
+  record->time = time;
+  record->millitm = 0;
+  record->timezone = static_cast<int16_t>(west);
+  record->dstflag = static_cast<int16_t>(local.tm_isdst);
+  return true;
+}
+
+namespace {
+
+int32_t parse_and_resolve(const char* text, const struct date_reference* now, bool fast_path) {
+  ThreadDates& t = thread_dates();
+  zone_setup(t.zone);
+
+  struct date_reference here;
+  if (now == nullptr) {
+    if (!current_reference(t, &here)) return -1;
+    now = &here;
+  }
+
+  struct tm local;
+  if (!reference_local_time(t, now->time, &local)) return -1;
+
+  DateParseState s = {};
+  s.input_position = text;
+  s.dst_mode = DST_MAYBE;
+  s.date_count = s.day_count = s.relative_count = s.time_count = s.zone_count = 0;
+  s.zone_minutes_west = now->timezone;
+  s.year = static_cast<uint32_t>(local.tm_year + 1900);
+  s.month = static_cast<uint32_t>(local.tm_mon + 1);
+  s.day = static_cast<uint32_t>(local.tm_mday);
+  s.hour = s.minute = s.second = 0;
+  s.meridian = MERIDIAN_24;
+  s.relative_months = s.relative_seconds = 0;
+  s.relative_overflow = false;
+  s.local_zone = now == &here || names_local_zone(t, *now);
+  s.zone_table = t.zone.table;
+
+  if (!(fast_path && date_fast_parse(text, &s)) && date_grammar_parse(&s) != 0) return -1;
+  if (s.time_count > 1 || s.zone_count > 1 || s.date_count > 1 || s.day_count > 1) return -1;
+  if (s.relative_overflow) return -1;
+  if (s.has_epoch)
+    return !date_fits_32_bits(s.epoch_seconds) ? -1
+           : s.epoch_seconds == -1             ? 0
+                                               : static_cast<int32_t>(s.epoch_seconds);
+
+  int64_t start;
+  if (s.date_count != 0 || s.time_count != 0 || s.day_count != 0) {
+    if (!date_convert(s, s.month, s.day, s.year, s.hour, s.minute, s.second, s.meridian,
+                      s.dst_mode, &start))
+      return -1;
+  } else {
+    start = now->time;
+    if (s.relative_count == 0 && !date_local_midnight(t.zone.table, local, &start)) return -1;
+  }
+
+  start += s.relative_seconds;
+  if (!date_fits_32_bits(start)) return -1;
+  if (s.relative_months != 0) {
+    int64_t delta;
+    if (!date_relative_month(s, start, s.relative_months, &delta)) return -1;
+    start += delta;
+    if (!date_fits_32_bits(start)) return -1;
+  }
+  if (s.day_count != 0 && s.date_count == 0) {
+    int64_t delta;
+    if (!date_relative_weekday(start, s.weekday_ordinal, s.weekday_number, &delta)) return -1;
+    start += delta;
+    if (!date_fits_32_bits(start)) return -1;
+  }
+  return start == -1 ? 0 : static_cast<int32_t>(start);
+}
+
+}  // namespace
+
+int32_t get_date_grammar_only(const char* text, const struct date_reference* now) {
+  return parse_and_resolve(text, now, false);
+}
+
+extern "C" {
+
+TESSEL_API int32_t get_date(const char* text, const struct date_reference* now) {
+  return parse_and_resolve(text, now, true);
+}
+
+}  // extern "C"

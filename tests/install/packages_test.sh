@@ -75,7 +75,7 @@ expect_eq "head of the symbols file" "$(control libtessel1 symbols | sed -n '1,2
 dpkg-deb -x "$debs/libtessel1_${version}_$arch.deb" "$scratch/symbols"
 # What the packaged library defines, as the symbols file names it.
 defined=$(nm -D --defined-only "$scratch/symbols/usr/lib/$multiarch/libtessel.so.1.0.0" |
-  awk '{ print $3 }' | sed 's/@@/@/; s/^TESSEL_1$/TESSEL_1@TESSEL_1/' | LC_ALL=C sort)
+  awk '{ print $3 }' | sed 's/@@/@/; s/^\(TESSEL_[0-9.]*\)$/\1@\1/' | LC_ALL=C sort)
 expect_eq "symbols in the symbols file" \
   "$(control libtessel1 symbols | sed -n 's/^ \(\S*\) .*/\1/p' | LC_ALL=C sort)" "$defined"
 expect_eq "versions in the symbols file" \
@@ -134,8 +134,13 @@ for package in libtessel1:want_libs libtessel-dev:want_dev corvale-tools:want_to
         # start-up, and a position-independent program. (Control-flow
         # protection is not among Debian 12's flags, and its toolchain's
         # start files lack it.)
+        # libquillet's only call that the checked variants could take is a
+        # memcpy whose size the compiler proves, so no checked call is left
+        # in it for the tool to find.
+        nofortify=
+        case "$path" in */libquillet.so.*) nofortify=--nofortify ;; esac
         if command -v hardening-check >/dev/null; then
-          hardening-check --quiet --nocfprotection "$file" >"$scratch/hardening" 2>&1 ||
+          hardening-check --quiet --nocfprotection $nofortify "$file" >"$scratch/hardening" 2>&1 ||
             { cat "$scratch/hardening"; fail "hardening-check finds $path wanting"; }
         fi
         readelf -d "$file" | grep -q 'FLAGS.*BIND_NOW' || fail "$path is not bound at start-up"

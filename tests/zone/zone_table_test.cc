@@ -154,6 +154,17 @@ struct RuleTextCase {
   bool exact;  // whether the table converts, or leaves it to the C library
 };
 
+// The table for C's TZ value converts itself or gives way as C says, and
+// either way agrees with the C library around each of its changes.
+void expect_rule_text_as_library(const RuleTextCase& c) {
+    SCOPED_TRACE(c.tz);
+    ZoneScope scope(c.tz);
+    OwnedTable table(c.tz);
+    ASSERT_NE(table.table, nullptr);
+    EXPECT_EQ(zone_table_is_exact(table.table), c.exact);
+    expect_same_as_library(table.table, c.tz, probe_instants(table.table, c.tz));
+}
+
 constexpr RuleTextCase kRuleTexts[] = {
     {"", true},  // the file Universal
     {":UTC", true},
@@ -193,14 +204,7 @@ constexpr RuleTextCase kRuleTexts[] = {
 };
 
 TEST(ZoneTable, MatchesTheLibraryForRuleTexts) {
-  for (const auto& c : kRuleTexts) {
-    SCOPED_TRACE(c.tz);
-    ZoneScope scope(c.tz);
-    OwnedTable table(c.tz);
-    ASSERT_NE(table.table, nullptr);
-    EXPECT_EQ(zone_table_is_exact(table.table), c.exact);
-    expect_same_as_library(table.table, c.tz, probe_instants(table.table, c.tz));
-  }
+  for (const auto& c : kRuleTexts) expect_rule_text_as_library(c);
 }
 
 // The calendar arithmetic over the table's whole range (about 1697 to
@@ -317,14 +321,8 @@ TEST(ZoneTable, ReadsTheCornersOfZoneFilesAsTheLibraryDoes) {
   EnvVar tzdir("TZDIR", dir.path());
   for (const RuleTextCase& c : {RuleTextCase{"DaylightFirst", true}, {"AllDaylight", true},
                                 {"RuleUnused", true}, {"NoRule", true}, {"CutOffset", false},
-                                {"Nul", false}}) {
-    SCOPED_TRACE(c.tz);
-    ZoneScope scope(c.tz);
-    OwnedTable table(c.tz);
-    ASSERT_NE(table.table, nullptr);
-    EXPECT_EQ(zone_table_is_exact(table.table), c.exact);
-    expect_same_as_library(table.table, c.tz, probe_instants(table.table, c.tz));
-  }
+                                {"Nul", false}})
+    expect_rule_text_as_library(c);
 }
 
 // In a set-user-id process the C library refuses some zone names, so every

@@ -411,6 +411,16 @@ TESSEL_API int32_t get_date(const char *text, const struct date_reference *now);
    It reads a process-wide record that the library never sets up (get_date
    parses with its own): it starts at an empty text.                        */
 TESSEL_API int getdate_yyparse(void);
+/* The 64-bit form of get_date: the same date language, relative to *NOW
+   (seconds since 1970-01-01 00:00:00 UTC; NULL: the current time); times
+   written without a zone are read in the local zone. Every instant whose
+   calendar date (in the zone the text names, else the local one) lies
+   between 0100-01-01 and 9999-12-31 of the proleptic Gregorian calendar is
+   a result. 0 with the value in *RESULT, or -1 with *RESULT untouched when
+   TEXT is not a valid date, the result lies outside that range, or the
+   clock cannot be read. There is no value reserved for failure:
+   1969-12-31 23:59:59 UTC is -1. Since TESSEL_1.1.                        */
+TESSEL_API int get_date64(const char *text, const int64_t *now, int64_t *result);
 /* The broken-down local time of SECONDS (seconds since 1970-01-01 00:00:00
    UTC, 64 bits) in the zone TZ names, every field as localtime_r fills it
    (tm_gmtoff and tm_zone included; tm_zone stays valid for the life of the
@@ -432,6 +442,10 @@ TESSEL_API struct tm *posixtm(const char *text);
    It reads a process-wide record that the library never sets up (posixtime
    parses with its own): it starts at an empty text.                        */
 TESSEL_API int posixtime_zzparse(void);
+/* The 64-bit form of posixtime: the same timestamps and checks, CCYY up to
+   9999. 0 with the value in *RESULT, or -1 with *RESULT untouched. Since
+   TESSEL_1.1.                                                              */
+TESSEL_API int posixtime64(const char *text, int64_t *result);
 
 /* ==== Wildcards =========================================================
  * fnmatch has glibc's prototype and <fnmatch.h> flags: FNM_PATHNAME 1,

@@ -97,6 +97,15 @@ TESSEL_API int32_t posixtime(const char* text) {
   return compact_convert(text, &time);
 }
 
+// For now over the 32-bit path.
+TESSEL_API int posixtime64(const char* text, int64_t* result) {
+  struct tm time;
+  int32_t value = compact_convert(text, &time);
+  if (value == -1) return -1;
+  *result = value;
+  return 0;
+}
+
 TESSEL_API struct tm* posixtm(const char* text) {
   static thread_local struct tm result;
   struct tm time;

@@ -229,4 +229,18 @@ TESSEL_API int32_t get_date(const char* text, const struct date_reference* now) 
   return parse_and_resolve(text, now, true);
 }
 
+// For now over the 32-bit path: the value must fit 32 bits.
+TESSEL_API int get_date64(const char* text, const int64_t* now, int64_t* result) {
+  struct date_reference here;
+  if (now != nullptr) {
+    if (!date_fits_32_bits(*now)) return -1;
+    date_zone_setup();
+    if (!date_local_reference(static_cast<int32_t>(*now), &here)) return -1;
+  }
+  int32_t value = parse_and_resolve(text, now != nullptr ? &here : nullptr, true);
+  if (value == -1) return -1;
+  *result = value;
+  return 0;
+}
+
 }  // extern "C"

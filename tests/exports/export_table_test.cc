@@ -35,7 +35,7 @@ TEST(ExportTable, OrdinalsAreUniqueAndLeaveOutNineAndFortyThreeAndFour) {
   std::set<int> ordinals;
   for (auto& [name, entry] : table) EXPECT_TRUE(ordinals.insert(entry.ordinal).second) << name;
   std::set<int> expected;
-  for (int i = 1; i <= 92; ++i)
+  for (int i = 1; i <= 94; ++i)
     if (i != 9 && i != 43 && i != 44) expected.insert(i);
   EXPECT_EQ(ordinals, expected);
 }
@@ -54,6 +54,8 @@ TEST(ExportTable, LaterAdditionsHaveTheirOwnVersion) {
   for (auto& [name, entry] : table)
     EXPECT_EQ(entry.version, entry.ordinal <= 91 ? "TESSEL_1" : "TESSEL_1.1") << name;
   EXPECT_EQ(table["tessel_local_time"].ordinal, 92);
+  EXPECT_EQ(table["get_date64"].ordinal, 93);
+  EXPECT_EQ(table["posixtime64"].ordinal, 94);
 }
 
 TEST(ExportTable, DynamicSymbolsAreExactlyTheBuiltExportsAtTheirVersions) {

@@ -11,3 +11,12 @@ tessel_fuzz_target(fuzz_zone_file ${CMAKE_CURRENT_SOURCE_DIR}/fuzz_zone_file.cc)
 # The date program's time formatter on arbitrary formats, records and sizes.
 tessel_fuzz_target(fuzz_format_time ${CMAKE_CURRENT_SOURCE_DIR}/fuzz_format_time.cc
                                     ${PROJECT_SOURCE_DIR}/quillet/format_time.cc)
+# The date program's conversion of a date file: on one processor and on all,
+# with the same bytes out.
+find_package(Threads REQUIRED)
+tessel_fuzz_target(fuzz_date_file ${CMAKE_CURRENT_SOURCE_DIR}/fuzz_date_file.cc
+                                  ${PROJECT_SOURCE_DIR}/date/date_file.cc
+                                  ${PROJECT_SOURCE_DIR}/date/display.cc
+                                  ${PROJECT_SOURCE_DIR}/quillet/format_time.cc
+                                  ${PROJECT_SOURCE_DIR}/quillet/local_time.cc)
+target_link_libraries(fuzz_date_file PRIVATE Threads::Threads)

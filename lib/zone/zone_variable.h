@@ -8,44 +8,42 @@
 #include <string.h>
 #include <unistd.h>
 
-// What a thread keeps of the environment's array of entries as it last
-// walked it: up to the TZ entry, or the whole array with its final null
-// when TZ was unset; and the TZ entry (null: unset).
+// Where a thread last found TZ in the environment's array of entries: the
+// array, the index of the TZ entry (or of the final null when TZ was unset),
+// that entry, and the entry before it (null at index 0).
 struct ZoneVariableSeen {
-  static constexpr size_t kKeptEntries = 64;  // a longer environment is walked on every call
   char** environ_seen = nullptr;
-  size_t environ_count = 0;
-  char* environ_entries[kKeptEntries] = {};
+  size_t index = 0;
   const char* zone_entry = nullptr;
+  const char* entry_before = nullptr;
 };
 
 inline bool is_zone_entry(const char* e) { return e[0] == 'T' && e[1] == 'Z' && e[2] == '='; }
 
 // The walk through the environment costs more than the rest of a call for a
-// common date. setenv, unsetenv and putenv change the array of entries (a
-// new value is a new string), so an array that starts with the part kept,
-// compared as pointers, still has TZ where it was; the caller compares the
-// value again, and so sees a string rewritten in place. Only an entry
-// renamed to TZ in place, in a string the caller handed to putenv, would go
-// unseen.
+// common date, so a thread looks only where it found TZ last. setenv,
+// unsetenv and putenv change the array of entries (a new value is a new
+// string): an entry removed before TZ moves TZ down, an entry added goes at
+// the end, past TZ or in place of the final null, and a grown array may be
+// a new one. So the array is unchanged for TZ while the same two entries
+// stand at the same place: TZ (or the null) and the one before it, compared
+// as pointers; the caller compares the value again, and so sees a string
+// rewritten in place. Only an entry before TZ renamed to TZ in place, or
+// an array written by hand, would go unseen.
 inline const char* zone_variable(ZoneVariableSeen& seen) {
   char** env = environ;
   if (env == nullptr) return nullptr;
-  if (env == seen.environ_seen &&
-      memcmp(env, seen.environ_entries, seen.environ_count * sizeof *env) == 0 &&
+  if (env == seen.environ_seen && env[seen.index] == seen.zone_entry &&
+      (seen.index == 0 || env[seen.index - 1] == seen.entry_before) &&
       (seen.zone_entry == nullptr || is_zone_entry(seen.zone_entry)))
     return seen.zone_entry != nullptr ? seen.zone_entry + 3 : nullptr;
   size_t count = 0;
   while (env[count] != nullptr && !is_zone_entry(env[count])) ++count;
-  const char* found = env[count];
-  seen.environ_seen = nullptr;
-  if (count < ZoneVariableSeen::kKeptEntries) {
-    memcpy(seen.environ_entries, env, (count + 1) * sizeof *env);
-    seen.environ_seen = env;
-    seen.environ_count = count + 1;
-    seen.zone_entry = found;
-  }
-  return found != nullptr ? found + 3 : nullptr;
+  seen.environ_seen = env;
+  seen.index = count;
+  seen.zone_entry = env[count];
+  seen.entry_before = count > 0 ? env[count - 1] : nullptr;
+  return seen.zone_entry != nullptr ? seen.zone_entry + 3 : nullptr;
 }
 
 // The TZ value a set-up was made for. A value too long to remember matches

@@ -857,8 +857,17 @@ TEST(DateBeyond32Bits, TheCurrentTimePast2038AndBefore1970) {
       {"2240524800", "America/New_York", {"-u", "+%Z|%s|%A %j"}, "GMT|2240524800|Monday 366\n"},
       {"-1", "UTC0", {}, "Wed Dec 31 23:59:59 UTC 1969\n"},
       {"-1", "America/New_York", {"+%s %Z %Y"}, "-1 EST 1969\n"},
+      // A clock no record can hold still has its count.
+      {"9223372036854775807", "UTC0", {"+%s"}, "9223372036854775807\n"},
   };
   for (const ClockCase& c : cases) expect_shown_at(c);
+  // Anything else of such a clock is no date, never a made-up one.
+  for (const std::vector<std::string>& args : {std::vector<std::string>{}, {"-u"}, {"+%Y"}}) {
+    RunResult r = run_date_at("9223372036854775807", args, "UTC0");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, kDate + ": invalid date `undefined'\n");
+  }
 }
 
 // Texts read relative to a clock past 2038, one at a time and from a file.

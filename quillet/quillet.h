@@ -23,9 +23,9 @@ extern "C" {
  * Changing the clock needs the system's time privilege; without it the call
  * fails with EPERM and nothing changes.                                    */
 
-/* Set the system's real-time clock to *SECONDS; 0 on success, -1 with errno
-   on failure (EINVAL or EOVERFLOW among others for a time the system's
-   clock cannot hold).                                                      */
+/* Set the system's real-time clock to *SECONDS, the whole 64-bit value; 0
+   on success, -1 with errno on failure (EINVAL for a time the system's clock
+   does not take: Linux takes none before 1970).                           */
 QUILLET_API int quillet_set_clock(const int64_t *seconds);
 
 /* ==== Time formatter ======================================================

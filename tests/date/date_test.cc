@@ -889,6 +889,11 @@ TEST(DateBeyond32Bits, DISABLED_RelativeTextsWithTheClockPast2038) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "2240611200\n2240524800\n2222164800\n");
   EXPECT_EQ(r.err, kDate + ": invalid date `not a date\n'\n");
+  // A timestamp without a year takes the clock's, 2040.
+  r = run_date_at("2240524800", {"06011200"}, "UTC0");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "Fri Jun  1 12:00:00 UTC 2040\n");
+  EXPECT_EQ(r.err, kDate + ": cannot set date: Operation not permitted\n");
 }
 
 // Dates before 1970 and after 2038, and the ends of the years 0100..9999.

@@ -818,15 +818,21 @@ TEST(DateFileThreads, AWriteErrorStopsTheConversion) {
 // Values from Python's datetime and zoneinfo: 2240524800 is 2040-12-31
 // 00:00:00 UTC, a Monday (19:00 EST on Sunday the 30th in New York).
 
-// Runs date with ARGS under the preload library with its clock at NOW.
-RunResult run_date_at(const std::string& now, const std::vector<std::string>& args,
-                      const std::string& tz, RunOptions options = {}) {
-  Preloaded preloaded({"TESSEL_PRELOAD_NOW=" + now});
+// Runs date with ARGS under the preload library with SETTINGS.
+RunResult run_preloaded_date(const std::vector<std::string>& args, const Preloaded& preloaded,
+                             const std::string& tz) {
   std::vector<std::string> argv = {kDate};
   argv.insert(argv.end(), args.begin(), args.end());
-  options.env.push_back("TZ=" + tz);
+  RunOptions options;
+  options.env = {"TZ=" + tz};
   options.prefix = {"unshare", "-U", "-r"};
   return tessel_test::run_program(preloaded.command(argv), options);
+}
+
+// Runs date with ARGS under the preload library with its clock at NOW.
+RunResult run_date_at(const std::string& now, const std::vector<std::string>& args,
+                      const std::string& tz) {
+  return run_preloaded_date(args, Preloaded({"TESSEL_PRELOAD_NOW=" + now}), tz);
 }
 
 struct ClockCase {
@@ -966,17 +972,6 @@ TEST(DateClock, AnInvalidTimeNeverReachesTheClock) {
   RunResult r = run_date({"-s", "2/30/1995"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, kDate + ": invalid date `2/30/1995'\n");
-}
-
-// Runs date with ARGS under the preload library with SETTINGS.
-RunResult run_preloaded_date(const std::vector<std::string>& args, const Preloaded& preloaded,
-                             const std::string& tz) {
-  std::vector<std::string> argv = {kDate};
-  argv.insert(argv.end(), args.begin(), args.end());
-  RunOptions options;
-  options.env = {"TZ=" + tz};
-  options.prefix = {"unshare", "-U", "-r"};
-  return tessel_test::run_program(preloaded.command(argv), options);
 }
 
 TEST(DateClock, TheSetterReceivesTheTimeAndTheNewTimeIsPrinted) {

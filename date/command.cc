@@ -103,11 +103,14 @@ const char* const version_text = "Xar brindle 1.12";
   usage(run, 1);
 }
 
-// The current time, or -1 when it lies outside the 32-bit range.
-int32_t current_time() {
+// The current time; false when the clock cannot be read.
+bool current_time(int64_t* when) {
+  static_assert(sizeof(time_t) >= sizeof(int64_t), "the clock is read in 64 bits");
+  errno = 0;
   time_t now = time(nullptr);
-  if (now < INT32_MIN || now > INT32_MAX) return -1;
-  return static_cast<int32_t>(now);
+  if (now == static_cast<time_t>(-1) && errno != 0) return false;
+  *when = static_cast<int64_t>(now);
+  return true;
 }
 
 }  // namespace
@@ -170,22 +173,24 @@ void date_main(int argc, char** argv) {
   const char* format = operand_is_format ? operand + 1 : nullptr;
   if (date_file) close_stdout_and_exit(run, convert_date_file(run, date_file, format));
 
-  int32_t when;
+  int64_t when;
+  bool valid;
   const char* named;  // the text an "invalid date" diagnostic quotes
   if (operand != nullptr && !operand_is_format) {
-    when = posixtime(operand);
+    valid = posixtime64(operand, &when) == 0;
     named = operand;
     set_flag = true;
   } else if (print_flag || set_flag) {
-    when = get_date(date_text, nullptr);
+    valid = get_date64(date_text, nullptr, &when) == 0;
     named = date_text;
   } else {
-    when = current_time();
+    valid = current_time(&when);
     named = "undefined";
   }
-  if (when == -1) error(1, 0, "invalid date `%s'", named);
+  if (!valid) error(1, 0, "invalid date `%s'", named);
 
   if (set_flag && quillet_set_clock(&when) == -1) error(0, errno, "cannot set date");
-  show_date(run, format, when);
+  // Only a clock beyond any year a record holds gets here without a date.
+  if (!show_date(run, format, when)) error(1, 0, "invalid date `%s'", named);
   close_stdout_and_exit(run, 0);
 }

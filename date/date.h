@@ -37,10 +37,14 @@ struct OutBuffer {
 // Run the command with the (expanded) argument vector and end the process.
 [[noreturn]] void date_main(int argc, char** argv);
 
-// Print WHEN in FORMAT (null: the default layout) as one line on stdout.
-void show_date(DateRun& run, const char* format, int32_t when);
-// Append WHEN in FORMAT (null: the default layout) and a newline to OUT.
-void format_date(const DateRun& run, const char* format, int32_t when, OutBuffer& out);
+// Times are seconds since 1970-01-01 00:00:00 UTC in 64 bits, negative
+// before it.
+// Print WHEN in FORMAT (null: the default layout) as one line on stdout;
+// false, with nothing printed, when no broken-down time holds WHEN.
+bool show_date(DateRun& run, const char* format, int64_t when);
+// Append WHEN in FORMAT (null: the default layout) and a newline to OUT;
+// false, with OUT unchanged, when no broken-down time holds WHEN.
+bool format_date(const DateRun& run, const char* format, int64_t when, OutBuffer& out);
 // One line of a date file, NUL-terminated (its newline included, if it has
 // one): its date in FORMAT appended to OUT and true, or false when the line
 // is no date. Safe to call from several threads at once.

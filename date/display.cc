@@ -20,20 +20,18 @@ bool counts_seconds_only(const char* format) {
   return format != nullptr && format[0] == '%' && format[1] == 's' && format[2] == '\0';
 }
 
-// A record that names WHEN as day 1 of 1970 plus whole days and seconds, in
-// UTC: enough for the formatter's count of seconds, which does not depend on
-// the zone, and far cheaper than converting to the zone. Filled in place:
-// a copy of the record costs as much as the rest of the line.
-void seconds_record(int32_t when, struct tm* tm) {
-  int32_t days = when / 86400, seconds = when % 86400;
-  if (seconds < 0) {
-    seconds += 86400;
-    --days;
+// The record given with a format of %s alone, which the formatter does not
+// read: the count is the instant itself, so no conversion is made for it.
+const struct tm kNoFields = {};
+
+// WHEN broken down in the zone of the run, or false when no year of a
+// record holds it (a clock set billions of years away).
+bool break_down(const DateRun& run, int64_t when, struct tm* tm) {
+  if (run.universal_time) {
+    time_t t = static_cast<time_t>(when);
+    return gmtime_r(&t, tm) != nullptr;
   }
-  *tm = {};
-  tm->tm_year = 70;
-  tm->tm_mday = 1 + days;
-  tm->tm_sec = seconds;
+  return tessel_local_time(when, tm) == 0;
 }
 
 }  // namespace
@@ -53,14 +51,12 @@ void OutBuffer::append(const char* text, size_t n) {
   len += n;
 }
 
-void format_date(const DateRun& run, const char* format, int32_t when, OutBuffer& out) {
-  struct tm tm;
-  if (counts_seconds_only(format)) {
-    seconds_record(when, &tm);
-  } else {
-    time_t t = when;
-    if (run.universal_time ? gmtime_r(&t, &tm) == nullptr : quillet_local_time(when, &tm) != 0)
-      memset(&tm, 0, sizeof tm);  // unreachable for 32-bit values
+bool format_date(const DateRun& run, const char* format, int64_t when, OutBuffer& out) {
+  struct tm broken_down;
+  const struct tm* tm = &kNoFields;
+  if (!counts_seconds_only(format)) {
+    if (!break_down(run, when, &broken_down)) return false;
+    tm = &broken_down;
   }
   if (format == nullptr)
     format = run.universal_time ? "%a %b %e %H:%M:%S UTC %Y" : "%a %b %e %H:%M:%S %Z %Y";
@@ -74,7 +70,7 @@ void format_date(const DateRun& run, const char* format, int32_t when, OutBuffer
     for (size_t size = kFirstOutputSize;; size *= 2) {
       out.reserve(size);
       errno = 0;
-      len = quillet_format_time(out.data + out.len, size, format, &tm);
+      len = quillet_format_time(out.data + out.len, size, format, tm, when);
       if (len != 0 || errno != ERANGE) break;
     }
   } else {
@@ -83,20 +79,20 @@ void format_date(const DateRun& run, const char* format, int32_t when, OutBuffer
   // The newline takes the place of the expansion's NUL.
   out.data[out.len + len] = '\n';
   out.len += len + 1;
+  return true;
 }
 
-void show_date(DateRun& run, const char* format, int32_t when) {
+bool show_date(DateRun& run, const char* format, int64_t when) {
   OutBuffer line;
-  format_date(run, format, when, line);
+  if (!format_date(run, format, when, line)) return false;
   if (fwrite(line.data, 1, line.len, stdout) != line.len && run.stdout_errno == 0)
     run.stdout_errno = errno != 0 ? errno : EIO;
+  return true;
 }
 
 bool convert_line(const DateRun& run, const char* line, const char* format, OutBuffer& out) {
-  int32_t when = get_date(line, nullptr);
-  if (when == -1) return false;
-  format_date(run, format, when, out);
-  return true;
+  int64_t when;
+  return get_date64(line, nullptr, &when) == 0 && format_date(run, format, when, out);
 }
 
 void append_invalid_date(const DateRun& run, const char* text, size_t n, OutBuffer& out) {

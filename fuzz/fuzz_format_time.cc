@@ -1,4 +1,5 @@
-// Input: 24 bytes for the record's fields and the output size, then the
+// Input: 24 bytes for the record's fields, the instant and the output
+// size, then the
 // format (copied into a block of exactly its size). Every call must write
 // inside the block it is given, end its text with a NUL at the length it
 // returns, and keep the size contract: a text of length L fits a block of
@@ -31,10 +32,11 @@ int field(uint8_t byte, int low, int high) {
 
 // The expansion into a block of exactly SIZE bytes; the length, or -1 for
 // "does not fit".
-long expand_into(size_t size, const char* format, const struct tm& tm, std::string* text) {
+long expand_into(size_t size, const char* format, const struct tm& tm, int64_t seconds,
+                 std::string* text) {
   std::unique_ptr<char[]> block(new char[size == 0 ? 1 : size]);
   errno = 0;
-  size_t n = quillet_format_time(block.get(), size, format, &tm);
+  size_t n = quillet_format_time(block.get(), size, format, &tm, seconds);
   if (n == 0 && errno == ERANGE) return -1;
   if (n >= size || block[n] != '\0' || strlen(block.get()) > n) abort();
   text->assign(block.get(), n);
@@ -60,24 +62,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const char* const zones[] = {nullptr, "", "UTC", "EDT", "+0530", "ZONEWITHALONGNAME"};
   tm.tm_zone = zones[data[17] % (sizeof zones / sizeof *zones)];
   size_t out_size = static_cast<size_t>(read32(data + 18)) % 600;
+  // Negative and beyond 32 bits as often as not.
+  const int64_t seconds = int64_t{read32(data + 13)} * (int64_t{1} << (data[22] % 32));
 
   std::unique_ptr<char[]> format(new char[size - kHead + 1]);
   memcpy(format.get(), data + kHead, size - kHead);
   format[size - kHead] = '\0';
 
   std::string first;
-  long length = expand_into(out_size, format.get(), tm, &first);
+  long length = expand_into(out_size, format.get(), tm, seconds, &first);
   if (length < 0) {
     // It did not fit: a larger block holds it, and then exactly.
     std::string whole;
-    long full = expand_into(1 << 16, format.get(), tm, &whole);
+    long full = expand_into(1 << 16, format.get(), tm, seconds, &whole);
     if (full < 0) return 0;  // wider than any sane block: nothing to compare
     if (static_cast<size_t>(full) < out_size) abort();
     std::string again;
-    if (expand_into(static_cast<size_t>(full) + 1, format.get(), tm, &again) != full ||
+    if (expand_into(static_cast<size_t>(full) + 1, format.get(), tm, seconds, &again) != full ||
         again != whole)
       abort();
-    if (full > 0 && expand_into(static_cast<size_t>(full), format.get(), tm, &again) != -1)
+    if (full > 0 && expand_into(static_cast<size_t>(full), format.get(), tm, seconds, &again) != -1)
       abort();
   }
   return 0;

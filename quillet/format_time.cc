@@ -1,6 +1,9 @@
 // The time formatter. The numeric directives, %s and %Z are expanded here,
 // so that a call never reaches the C library's time-zone machinery (its %Z
-// re-reads the zone set-up and its %s goes through mktime); names come from
+// re-reads the zone set-up and its %s goes through mktime). %s is the
+// instant the caller gives, never a count made again from the fields: in a
+// zone that counts leap seconds the fields are not a plain day count away
+// from it. Names come from
 // the locale's tables, and the locale's own layouts and every directive not
 // listed are left to strftime.
 #include "quillet/quillet.h"
@@ -62,35 +65,6 @@ struct Output {
     len += 2;
   }
 };
-
-// Days from 1970-01-01 to the given civil date of the proleptic Gregorian
-// calendar; MONTH may lie outside 0..11 and DAY outside the month.
-int64_t days_from_civil(int64_t year, int64_t month, int64_t day) {
-  year += month / 12;
-  month %= 12;
-  if (month < 0) {
-    month += 12;
-    --year;
-  }
-  // Count from March, so that the leap day ends the year.
-  int64_t y = month < 2 ? year - 1 : year;
-  int64_t era = (y >= 0 ? y : y - 399) / 400;
-  int64_t yoe = y - era * 400;
-  int64_t mp = (month + 10) % 12;
-  int64_t doy = (153 * mp + 2) / 5 + day - 1;
-  int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + doe - 719468;
-}
-
-int64_t epoch_seconds(const struct tm& tm) {
-  // In January 1970 the day of the month counts the days, also past the
-  // month's end: a caller that has only a count of seconds writes it so.
-  int64_t days = tm.tm_year == 70 && tm.tm_mon == 0
-                     ? int64_t{tm.tm_mday} - 1
-                     : days_from_civil(int64_t{tm.tm_year} + 1900, tm.tm_mon, tm.tm_mday);
-  return days * 86400 + int64_t{tm.tm_hour} * 3600 + int64_t{tm.tm_min} * 60 + tm.tm_sec -
-         tm.tm_gmtoff;
-}
 
 // VALUE in at least WIDTH places, padded with PAD ('0' or ' '); the flag
 // '-' drops the padding and '_' turns it into spaces.
@@ -224,7 +198,7 @@ int hour12(const struct tm& tm) {
 
 // %s with the flags and width between START and END: '-' drops the
 // padding, '_' makes it spaces, zeros otherwise.
-void put_seconds_with_width(Output& o, const char* start, const char* end, const struct tm& tm) {
+void put_seconds_with_width(Output& o, const char* start, const char* end, int64_t seconds) {
   char flag = 0;
   int width = 0;
   for (const char* f = start; f < end; ++f) {
@@ -233,10 +207,10 @@ void put_seconds_with_width(Output& o, const char* start, const char* end, const
     else if (*f == '-' || *f == '_')
       flag = *f;
   }
-  put_number(o, epoch_seconds(tm), width, '0', flag);
+  put_number(o, seconds, width, '0', flag);
 }
 
-void expand(Output& o, const char* format, const struct tm& tm) {
+void expand(Output& o, const char* format, const struct tm& tm, int64_t seconds) {
   for (const char* p = format; *p != '\0' && !o.full; ++p) {
     if (*p != '%') {
       const char* run = p;
@@ -262,7 +236,7 @@ void expand(Output& o, const char* format, const struct tm& tm) {
         return;
       }
       if (*q == 's') {  // strftime's %s would read the record as local time
-        put_seconds_with_width(o, start, q, tm);
+        put_seconds_with_width(o, start, q, seconds);
         p = q;
         continue;
       }
@@ -284,7 +258,7 @@ void expand(Output& o, const char* format, const struct tm& tm) {
       case 'h': o.put(name(ABMON_1, tm.tm_mon, 12)); break;
       case 'B': o.put(name(MON_1, tm.tm_mon, 12)); break;
       case 'd': put_two(o, tm.tm_mday, '0', flag); break;
-      case 'D': expand(o, "%m/%d/%y", tm); break;
+      case 'D': expand(o, "%m/%d/%y", tm, seconds); break;
       case 'e': put_two(o, tm.tm_mday, ' ', flag); break;
       case 'H': put_two(o, tm.tm_hour, '0', flag); break;
       case 'I': put_number(o, hour12(tm), 2, '0', flag); break;
@@ -295,10 +269,10 @@ void expand(Output& o, const char* format, const struct tm& tm) {
       case 'M': put_two(o, tm.tm_min, '0', flag); break;
       case 'n': o.put('\n'); break;
       case 'p': o.put(nl_langinfo(tm.tm_hour < 12 ? AM_STR : PM_STR)); break;
-      case 's': put_decimal(o, epoch_seconds(tm)); break;  // without a width, flags change nothing
+      case 's': put_decimal(o, seconds); break;  // without a width, flags change nothing
       case 'S': put_two(o, tm.tm_sec, '0', flag); break;
       case 't': o.put('\t'); break;
-      case 'T': expand(o, "%H:%M:%S", tm); break;
+      case 'T': expand(o, "%H:%M:%S", tm, seconds); break;
       case 'U': put_number(o, (tm.tm_yday + 7 - tm.tm_wday) / 7, 2, '0', flag); break;
       case 'w': put_number(o, tm.tm_wday, 1, '0', flag); break;
       case 'W': put_number(o, (tm.tm_yday + 7 - (tm.tm_wday + 6) % 7) / 7, 2, '0', flag); break;
@@ -387,7 +361,7 @@ bool put_default_layout(Output& o, const struct tm& tm, const char* zone) {
 }  // namespace
 
 extern "C" QUILLET_API size_t quillet_format_time(char* out, size_t size, const char* format,
-                                                  const struct tm* tm) {
+                                                  const struct tm* tm, int64_t seconds) {
   Output o{out, size};
   if (size == 0) o.full = true;
   // The date program's two default layouts and its count of seconds are
@@ -399,10 +373,10 @@ extern "C" QUILLET_API size_t quillet_format_time(char* out, size_t size, const 
     else if (strcmp(format, "%a %b %e %H:%M:%S UTC %Y") == 0)
       done = put_default_layout(o, *tm, "UTC");
   } else if (format[0] == '%' && format[1] == 's' && format[2] == '\0') {
-    put_decimal(o, epoch_seconds(*tm));
+    put_decimal(o, seconds);
     done = true;
   }
-  if (!done) expand(o, format, *tm);
+  if (!done) expand(o, format, *tm, seconds);
   if (o.full) {
     errno = ERANGE;
     return 0;

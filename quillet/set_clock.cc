@@ -13,7 +13,8 @@ namespace host_detail {
 extern const HostCalls* in_force __attribute__((weak, visibility("hidden")));
 }
 
-extern "C" QUILLET_API int quillet_set_clock(const int32_t* seconds) {
+extern "C" QUILLET_API int quillet_set_clock(const int64_t* seconds) {
+  static_assert(sizeof(time_t) >= sizeof(int64_t), "the clock is set with a 64-bit value");
   struct timespec when = {static_cast<time_t>(*seconds), 0};
   int status = &host_detail::in_force != nullptr ? host().clock_settime(CLOCK_REALTIME, &when)
                                                  : clock_settime(CLOCK_REALTIME, &when);

@@ -1,11 +1,13 @@
 """Dates for the date program's file conversion, and the lines it must print
 for them, computed with Python's datetime and zoneinfo.
 
-  date_file_expect.py dates FILE
+  date_file_expect.py dates FILE [wide]
       writes the dates: instants spread over 1970..2037 and the
       seconds around the zone changes of the test zones, each written in
       local time with an explicit offset, as mail headers and as ISO dates
-      (and their values to FILE.instants);
+      (and their values to FILE.instants); with "wide", instants spread over
+      1900..2100 and the seconds around the changes of the wide test zones
+      in years before 1970 and after 2038;
   date_file_expect.py expect FILE DIR [ZONE UTC FORMAT]...
       writes to DIR/want.N, for the Nth triple, what `date -f FILE +FORMAT`
       shows for them (an empty FORMAT: the default layout) with TZ=ZONE
@@ -25,6 +27,7 @@ DAYS = "Sunday Monday Tuesday Wednesday Thursday Friday Saturday".split()
 MONTHS = ("January February March April May June July August September October "
           "November December").split()
 TEST_ZONES = ["America/New_York", "Australia/Lord_Howe"]
+WIDE_TEST_ZONES = ["America/New_York", "Europe/London", "Australia/Lord_Howe"]
 WRITTEN_OFFSETS = [0, -5 * 60, 5 * 60 + 30, 9 * 60, -8 * 60, 12 * 60 + 45, -9 * 60 - 30]
 
 
@@ -61,6 +64,21 @@ def instants():
     out = [0, 1622580824, first, last]
     for zone in TEST_ZONES:
         for year in (1974, 1987, 2006, 2007, 2021, 2037):
+            for t in changes(zone, year):
+                out += [t - 1, t, t + 1]
+    out += [rng.randrange(first, last) for _ in range(2400)]
+    return out
+
+
+def wide_instants():
+    rng = random.Random(21)
+    first = int(datetime.datetime(1900, 1, 2, tzinfo=UTC).timestamp())
+    last = int(datetime.datetime(2100, 12, 30, tzinfo=UTC).timestamp())
+    # The ends of 32 bits (1901-12-13 20:45:52 and 2038-01-19 03:14:07 UTC)
+    # and 1969-12-31 23:59:59 UTC, with their neighbours.
+    out = [first, last, -2**31 - 1, -2**31, 2**31 - 1, 2**31, -1, 0]
+    for zone in WIDE_TEST_ZONES:
+        for year in (1916, 1918, 1942, 1945, 1960, 1968, 1971, 2038, 2040, 2070, 2099):
             for t in changes(zone, year):
                 out += [t - 1, t, t + 1]
     out += [rng.randrange(first, last) for _ in range(2400)]
@@ -146,7 +164,7 @@ def expand(fmt, d, t, zone_name):
 
 def main():
     if sys.argv[1] == "dates":
-        times = instants()
+        times = wide_instants() if sys.argv[3:] == ["wide"] else instants()
         with open(sys.argv[2], "w") as f:
             for i, t in enumerate(times):
                 f.write(written(t, i) + "\n")

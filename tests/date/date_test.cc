@@ -262,6 +262,11 @@ TEST(DateShow, FormatsAndModifiers) {
       {"<>0", {"-d", march, "+%Z"}, "\n"},
       {"<>0", {"-d", march, "+[%Z]"}, "[]\n"},
       {"UTC0", {"-d", march, "+plain text"}, "plain text\n"},
+      // A zone that counts leap seconds shows the clock 27 seconds behind a
+      // plain count (the leap seconds of 1972 to 2016); %s is the instant
+      // alone and among other directives (once 1622580797 there).
+      {"right/UTC", {"-d", kMail, "+%s"}, "1622580824\n"},
+      {"right/UTC", {"-d", kMail, "+%s %T"}, "1622580824 20:53:17\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args.back());
@@ -355,14 +360,14 @@ TEST(DateShow, AWriteErrorAtTheEndGivesStatusTwo) {
 
 TEST(DateFile, ConvertsEachLineAndReportsInvalidOnesWithTheirNewline) {
   ScratchDir dir;
-  write_file(dir.path("dates"), "2021-03-07 04:05:06\nnot a date\n" + kMail + "\n\n1/1/38");
+  write_file(dir.path("dates"), "2021-03-07 04:05:06\nnot a date\n" + kMail + "\n\n2/30/95");
   RunResult r = run_date({"-f", dir.path("dates"), "+%s"});
   EXPECT_EQ(r.status, 1);
   // An empty line is local midnight of today: only its shape is known.
   std::string first = "1615089906\n1622580824\n";
   ASSERT_EQ(r.out.compare(0, first.size(), first), 0) << r.out;
   EXPECT_TRUE(testing::internal::RE::FullMatch(r.out.substr(first.size()), "[0-9]+00\n")) << r.out;
-  EXPECT_EQ(r.err, kDate + ": invalid date `not a date\n'\n" + kDate + ": invalid date `1/1/38'\n");
+  EXPECT_EQ(r.err, kDate + ": invalid date `not a date\n'\n" + kDate + ": invalid date `2/30/95'\n");
 }
 
 TEST(DateFile, AllValidLinesConvertWithTheDefaultLayoutAndStatusZero) {
@@ -469,19 +474,22 @@ TEST(DateFile, LinesOfAnyLengthAreTakenWhole) {
                        ": invalid date `ab'\n" + kDate + ": invalid date `last'\n");
 }
 
-// Thousands of dates (instants across 1970..2037 and the seconds around the
-// zone changes of the zones below, written with explicit offsets) shown in
-// many formats, with TZ set and unset and with -u, against the lines
-// tests/date/date_file_expect.py computes with Python's datetime and
-// zoneinfo, field by field.
-TEST(DateFile, EveryLineMatchesAnIndependentConversion) {
+// The dates tests/date/date_file_expect.py writes for RANGE ("": across
+// 1970..2037, "wide": across 1900..2100; each with the seconds around the
+// zone changes of its zones, written with explicit offsets) shown in many
+// formats in each of ZONES (and with TZ unset and with -u), against the
+// lines the script computes with Python's datetime and zoneinfo, field by
+// field.
+void expect_file_matches_python(const std::string& range, const std::vector<std::string>& zones) {
   if (!user_namespaces_work()) GTEST_SKIP() << "`unshare -U -r true` fails here";
   const std::string script = TESSEL_SOURCE_DIR "/tests/date/date_file_expect.py";
   const std::string path_env = "PATH=/usr/local/bin:/usr/bin:/bin";
   ScratchDir dir;
   RunOptions python;
   python.env = {path_env};
-  RunResult made = tessel_test::run_program({"python3", script, "dates", dir.path("dates")}, python);
+  std::vector<std::string> make = {"python3", script, "dates", dir.path("dates")};
+  if (!range.empty()) make.push_back(range);
+  RunResult made = tessel_test::run_program(make, python);
   if (made.status == 127) GTEST_SKIP() << "no python3 here";
   if (made.err.find("No module named 'zoneinfo'") != std::string::npos)
     GTEST_SKIP() << "python3 lacks zoneinfo";
@@ -495,11 +503,13 @@ TEST(DateFile, EveryLineMatchesAnIndependentConversion) {
   const std::string every =
       "%a %A %b %B %d %e %H %I %j %k %l %m %M %p %S %U %w %W %y %Y %D %T %r %% %-d %_H %-j %_e";
   std::vector<Case> cases;
-  for (const std::string tz : {"America/New_York", "Australia/Lord_Howe", ""})
+  std::vector<std::string> all_zones = zones;
+  all_zones.push_back("");
+  for (const std::string& tz : all_zones)
     for (const std::string format : {"", "%s", "%c", "%x %X", "%Z %z", every.c_str()})
       cases.push_back({tz, false, format});
   for (const std::string format : {"", "%s", "%Z %z|%H"})
-    cases.push_back({"America/New_York", true, format});
+    cases.push_back({zones.front(), true, format});
 
   std::vector<std::string> expect = {"python3", script, "expect", dir.path("dates"), dir.path()};
   for (const auto& c : cases) expect.insert(expect.end(), {c.tz, c.universal ? "1" : "0", c.format});
@@ -520,7 +530,7 @@ TEST(DateFile, EveryLineMatchesAnIndependentConversion) {
     options.prefix = {"unshare", "-U", "-r"};
     RunResult got = tessel_test::run_program(argv, options);
     EXPECT_EQ(got.status, 0);
-    EXPECT_EQ(got.err, "");
+    EXPECT_TRUE(got.err.empty()) << got.err.substr(0, 500);  // can be thousands of lines
     ASSERT_EQ(std::count(got.out.begin(), got.out.end(), '\n'),
               std::count(want.out.begin(), want.out.end(), '\n'));
     // Line by line, so that a failure shows the first line that differs.
@@ -534,6 +544,17 @@ TEST(DateFile, EveryLineMatchesAnIndependentConversion) {
                     << got.out.substr(at, got.out.find('\n', at) - at);
     }
   }
+}
+
+TEST(DateFile, EveryLineMatchesAnIndependentConversion) {
+  expect_file_matches_python("", {"America/New_York", "Australia/Lord_Howe"});
+}
+
+// From 1900 to 2100, in three zones whose rules changed often before 1970
+// and go on changing after 2038.
+// enabled once get_date64 reads the full range
+TEST(DateFile, DISABLED_DatesFrom1900To2100MatchAnIndependentConversion) {
+  expect_file_matches_python("wide", {"America/New_York", "Europe/London", "Australia/Lord_Howe"});
 }
 
 TEST(DateFile, WriteErrorsGiveStatusTwo) {
@@ -793,6 +814,125 @@ TEST(DateFileThreads, AWriteErrorStopsTheConversion) {
   }
 }
 
+// ---- Before 1970 and past 2038 ------------------------------------------------
+// Values from Python's datetime and zoneinfo: 2240524800 is 2040-12-31
+// 00:00:00 UTC, a Monday (19:00 EST on Sunday the 30th in New York).
+
+// Runs date with ARGS under the preload library with SETTINGS.
+RunResult run_preloaded_date(const std::vector<std::string>& args, const Preloaded& preloaded,
+                             const std::string& tz) {
+  std::vector<std::string> argv = {kDate};
+  argv.insert(argv.end(), args.begin(), args.end());
+  RunOptions options;
+  options.env = {"TZ=" + tz};
+  options.prefix = {"unshare", "-U", "-r"};
+  return tessel_test::run_program(preloaded.command(argv), options);
+}
+
+// Runs date with ARGS under the preload library with its clock at NOW.
+RunResult run_date_at(const std::string& now, const std::vector<std::string>& args,
+                      const std::string& tz) {
+  return run_preloaded_date(args, Preloaded({"TESSEL_PRELOAD_NOW=" + now}), tz);
+}
+
+struct ClockCase {
+  std::string now;
+  std::string tz;
+  std::vector<std::string> args;
+  std::string want;
+};
+
+void expect_shown_at(const ClockCase& c) {
+  SCOPED_TRACE(c.now + " TZ=" + c.tz + " " + (c.args.empty() ? "" : c.args.back()));
+  RunResult r = run_date_at(c.now, c.args, c.tz);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, c.want);
+  EXPECT_EQ(r.err, "");
+}
+
+// The current time past 2038 and just before 1970 (-1 is a time, not a
+// clock that could not be read): once "invalid date `undefined'", status 1.
+TEST(DateBeyond32Bits, TheCurrentTimePast2038AndBefore1970) {
+  std::string why;
+  if (!preload_available(&why)) GTEST_SKIP() << why;
+  const ClockCase cases[] = {
+      {"2240524800", "UTC0", {}, "Mon Dec 31 00:00:00 UTC 2040\n"},
+      {"2240524800", "America/New_York", {}, "Sun Dec 30 19:00:00 EST 2040\n"},
+      {"2240524800", "America/New_York", {"-u"}, "Mon Dec 31 00:00:00 UTC 2040\n"},
+      {"2240524800", "America/New_York", {"+%s"}, "2240524800\n"},
+      {"2240524800", "America/New_York", {"-u", "+%Z|%s|%A %j"}, "GMT|2240524800|Monday 366\n"},
+      {"-1", "UTC0", {}, "Wed Dec 31 23:59:59 UTC 1969\n"},
+      {"-1", "America/New_York", {"+%s %Z %Y"}, "-1 EST 1969\n"},
+      // A clock no record can hold still has its count.
+      {"9223372036854775807", "UTC0", {"+%s"}, "9223372036854775807\n"},
+  };
+  for (const ClockCase& c : cases) expect_shown_at(c);
+  // Anything else of such a clock is no date, never a made-up one.
+  for (const std::vector<std::string>& args : {std::vector<std::string>{}, {"-u"}, {"+%Y"}}) {
+    RunResult r = run_date_at("9223372036854775807", args, "UTC0");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, kDate + ": invalid date `undefined'\n");
+  }
+}
+
+// Texts read relative to a clock past 2038, one at a time and from a file.
+// enabled once get_date64 reads the full range
+TEST(DateBeyond32Bits, DISABLED_RelativeTextsWithTheClockPast2038) {
+  std::string why;
+  if (!preload_available(&why)) GTEST_SKIP() << why;
+  const ClockCase cases[] = {
+      {"2240524800", "UTC0", {"-d", "tomorrow"}, "Tue Jan  1 00:00:00 UTC 2041\n"},
+      {"2240524800", "America/New_York", {"-u", "-d", "tomorrow"},
+       "Tue Jan  1 00:00:00 UTC 2041\n"},
+      {"2240524800", "UTC0", {"-d", "now", "+%s"}, "2240524800\n"},
+      {"2240524800", "UTC0", {"-d", "+1 day", "+%s"}, "2240611200\n"},
+  };
+  for (const ClockCase& c : cases) expect_shown_at(c);
+  ScratchDir dir;
+  write_file(dir.path("dates"), "tomorrow\nnow\n2040-06-01 12:00 UTC\nnot a date\n");
+  RunResult r = run_date_at("2240524800", {"-f", dir.path("dates"), "+%s"}, "UTC0");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "2240611200\n2240524800\n2222164800\n");
+  EXPECT_EQ(r.err, kDate + ": invalid date `not a date\n'\n");
+  // A timestamp without a year takes the clock's, 2040.
+  r = run_date_at("2240524800", {"06011200"}, "UTC0");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "Fri Jun  1 12:00:00 UTC 2040\n");
+  EXPECT_EQ(r.err, kDate + ": cannot set date: Operation not permitted\n");
+}
+
+// Dates before 1970 and after 2038, and the ends of the years 0100..9999.
+// enabled once get_date64 reads the full range
+TEST(DateBeyond32Bits, DISABLED_DatesBefore1970AndAfter2038) {
+  const ShowCase cases[] = {
+      {"America/New_York", {"-d", "2040-06-01"}, "Fri Jun  1 00:00:00 EDT 2040\n"},
+      {"UTC0", {"-d", "2038-01-19 03:14:08 UTC", "+%s"}, "2147483648\n"},
+      {"JST-9", {"-u", "-d", "1969-07-20 20:17 UTC"}, "Sun Jul 20 20:17:00 UTC 1969\n"},
+      {"UTC0", {"-d", "1969-07-20 20:17 UTC", "+%s"}, "-14182980\n"},
+      {"UTC0", {"-d", "1969-12-31 23:59:59 UTC", "+%s"}, "-1\n"},  // a time, not a failure
+      {"UTC0", {"-d", "0100-01-01 00:00 UTC"}, "Fri Jan  1 00:00:00 UTC 100\n"},
+      {"UTC0", {"-d", "9999-12-31 23:59:59 UTC", "+%s %A"}, "253402300799 Friday\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.tz + " " + c.args[c.args.size() > 2 ? c.args.size() - 2 : 1]);
+    RunResult r = run_date(c.args, c.tz);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, c.want);
+    EXPECT_EQ(r.err, "");
+  }
+  RunResult r = run_date({"-d", "0099-12-31 00:00 UTC"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, kDate + ": invalid date `0099-12-31 00:00 UTC'\n");
+  // A two-digit 38 is 1938 (the window of the free-form parser), no longer
+  // out of range.
+  ScratchDir dir;
+  write_file(dir.path("dates"), "1/1/38");
+  r = run_date({"-f", dir.path("dates"), "+%s"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "-1009843200\n");
+}
+
 // ---- Setting the clock ---------------------------------------------------------
 
 TEST(DateClock, WithoutTheRightToSetItTheTimeIsStillPrinted) {
@@ -832,17 +972,6 @@ TEST(DateClock, AnInvalidTimeNeverReachesTheClock) {
   RunResult r = run_date({"-s", "2/30/1995"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, kDate + ": invalid date `2/30/1995'\n");
-}
-
-// Runs date with ARGS under the preload library with SETTINGS.
-RunResult run_preloaded_date(const std::vector<std::string>& args, const Preloaded& preloaded,
-                             const std::string& tz) {
-  std::vector<std::string> argv = {kDate};
-  argv.insert(argv.end(), args.begin(), args.end());
-  RunOptions options;
-  options.env = {"TZ=" + tz};
-  options.prefix = {"unshare", "-U", "-r"};
-  return tessel_test::run_program(preloaded.command(argv), options);
 }
 
 TEST(DateClock, TheSetterReceivesTheTimeAndTheNewTimeIsPrinted) {
@@ -885,6 +1014,42 @@ TEST(DateClock, ASetterFailureIsReportedWithItsErrorAndTheTimeStillPrinted) {
                          "\n");
     EXPECT_EQ(preloaded.lines_of("clock_settime"),
               std::vector<std::string>{"clock_settime 0 1622580824 -> " + err});
+  }
+}
+
+// Setting the clock past 2038 and before 1970 ends as it does for any time:
+// without the right, "cannot set date" and the new time printed, status 0;
+// with it, the setter is given the whole value. Once "invalid date".
+// enabled once get_date64 reads the full range
+TEST(DateClock, DISABLED_SettingTheClockBeyond32BitsReportsAsBefore) {
+  struct SetCase {
+    std::string tz;
+    std::vector<std::string> args;
+    std::string want;
+    std::string seconds;
+  };
+  const SetCase cases[] = {
+      {"UTC0", {"-s", "2040-06-01 12:00 UTC"}, "Fri Jun  1 12:00:00 UTC 2040\n", "2222164800"},
+      {"UTC0", {"060112002040"}, "Fri Jun  1 12:00:00 UTC 2040\n", "2222164800"},
+      {"America/New_York", {"010203042068"}, "Mon Jan  2 03:04:00 EST 2068\n", "3092717040"},
+      {"UTC0", {"-s", "1969-07-20 20:17 UTC"}, "Sun Jul 20 20:17:00 UTC 1969\n", "-14182980"},
+  };
+  std::string why;
+  bool preload = preload_available(&why);
+  for (const SetCase& c : cases) {
+    SCOPED_TRACE(c.args.back());
+    RunResult r = run_date(c.args, c.tz);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, c.want);
+    EXPECT_EQ(r.err, kDate + ": cannot set date: Operation not permitted\n");
+    if (!preload) continue;
+    Preloaded preloaded({"TESSEL_PRELOAD_SUCCEED=clock_settime"});
+    r = run_preloaded_date(c.args, preloaded, c.tz);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, c.want);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(preloaded.lines_of("clock_settime"),
+              std::vector<std::string>{"clock_settime 0 " + c.seconds});
   }
 }
 

@@ -65,7 +65,7 @@ expected_tree() {
     printf '%s\n' "$TESSEL_BINDIR/burrow" "$TESSEL_BINDIR/$TESSEL_DATE_NAME" \
       "$TESSEL_INCLUDEDIR/tessel.h" \
       "$lib/libtessel.so" "$lib/libtessel.so.1" "$lib/libtessel.so.1.0.0" \
-      "$lib/corvale/libquillet.so.1" "$lib/corvale/libquillet.so.1.0.0" \
+      "$lib/corvale/libquillet.so.2" "$lib/corvale/libquillet.so.2.0.0" \
       "$lib/cmake/tessel/tesselConfig.cmake" "$lib/cmake/tessel/tesselConfigVersion.cmake" \
       "$lib/cmake/tessel/tesselTargets.cmake" \
       "$lib/cmake/tessel/tesselTargets-$(echo "$TESSEL_BUILD_TYPE" | tr A-Z a-z).cmake" \

@@ -101,7 +101,7 @@ want_dev=$( { doc libtessel-dev; printf '%s\n' usr/include/tessel.h "$lib/libtes
   "$lib/cmake/tessel/tesselConfigVersion.cmake" "$lib/cmake/tessel/tesselTargets.cmake" \
   "$lib/cmake/tessel/tesselTargets-relwithdebinfo.cmake" usr/share/man/man3/tessel.3.gz; } | LC_ALL=C sort)
 want_tools=$( { doc corvale-tools; printf '%s\n' usr/bin/burrow "usr/bin/$TESSEL_DATE_NAME" \
-  "$lib/corvale/libquillet.so.1" "$lib/corvale/libquillet.so.1.0.0" \
+  "$lib/corvale/libquillet.so.2" "$lib/corvale/libquillet.so.2.0.0" \
   usr/share/locale/de/LC_MESSAGES/corvale.mo usr/share/man/man1/burrow.1.gz \
   "usr/share/man/man1/$TESSEL_DATE_NAME.1.gz" usr/share/bash-completion/completions/burrow \
   "usr/share/bash-completion/completions/$TESSEL_DATE_NAME"; } | LC_ALL=C sort)
@@ -205,8 +205,8 @@ mkdir "$scratch/work" && cd "$scratch/work" || exit 1
 # (/lib is /usr/lib on a merged /usr.)
 expect_eq "the libraries the root's $TESSEL_DATE_NAME loads" \
   "$(in_root ldd "$root/usr/bin/$TESSEL_DATE_NAME" |
-    sed -n 's/^\s*\(lib\(tessel\|quillet\).so.1\) => \(\/usr\)\?\(\S*\).*/\1 \4/p')" \
-  "libquillet.so.1 /${lib#usr/}/corvale/libquillet.so.1
+    sed -n 's/^\s*\(lib\(tessel\|quillet\).so.[0-9]*\) => \(\/usr\)\?\(\S*\).*/\1 \4/p')" \
+  "libquillet.so.2 /${lib#usr/}/corvale/libquillet.so.2
 libtessel.so.1 /${lib#usr/}/libtessel.so.1"
 # The German text is po/de.po's translation of "created directory `%s'".
 expect_eq "the root's burrow in German" \

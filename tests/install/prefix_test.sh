@@ -10,9 +10,9 @@ install_build_tree --prefix "$prefix" || die "cmake --install --prefix $prefix f
 expect_eq "the files installed" "$(tree_of "$prefix")" "$(expected_tree)"
 lib=$prefix/$TESSEL_LIBDIR
 expect_eq "library links" \
-  "$(readlink "$lib/libtessel.so") $(readlink "$lib/libtessel.so.1") $(readlink "$lib/corvale/libquillet.so.1")" \
-  "libtessel.so.1 libtessel.so.1.0.0 libquillet.so.1.0.0"
-for path in libtessel.so.1.0.0 corvale/libquillet.so.1.0.0; do
+  "$(readlink "$lib/libtessel.so") $(readlink "$lib/libtessel.so.1") $(readlink "$lib/corvale/libquillet.so.2")" \
+  "libtessel.so.1 libtessel.so.1.0.0 libquillet.so.2.0.0"
+for path in libtessel.so.1.0.0 corvale/libquillet.so.2.0.0; do
   name=$(basename "$path" .0.0)
   expect_eq "soname of $name" \
     "$(readelf -d "$lib/$path" | sed -n 's/.*(SONAME).*\[\(.*\)\]/\1/p')" "$name"
@@ -44,8 +44,8 @@ expect_eq "libtessel the copied burrow loads" \
 if [ -n "$TESSEL_INSTALL_RPATH" ]; then
   expect_eq "libquillet the copied $TESSEL_DATE_NAME loads" \
     "$(readlink -f "$(run ldd "$moved/$TESSEL_BINDIR/$TESSEL_DATE_NAME" |
-      sed -n 's/^\s*libquillet.so.1 => \(\S*\).*/\1/p')")" \
-    "$moved/$TESSEL_LIBDIR/corvale/libquillet.so.1.0.0"
+      sed -n 's/^\s*libquillet.so.2 => \(\S*\).*/\1/p')")" \
+    "$moved/$TESSEL_LIBDIR/corvale/libquillet.so.2.0.0"
 fi
 mkdir "$scratch/work" && cd "$scratch/work" || exit 1
 # The German text is po/de.po's translation of "created directory `%s'".

@@ -1,5 +1,6 @@
 // The time formatter: every directive of the date program's list, the
-// padding modifiers, %s for local and UTC records, and the size contract.
+// padding modifiers, %s as the instant given, records of the years 0100 to
+// 9999, and the size contract.
 #include <errno.h>
 #include <limits.h>
 #include <stdlib.h>
@@ -11,6 +12,7 @@
 #include <string>
 
 #include "quillet/quillet.h"
+#include "tessel.h"
 #include "tests/support/zone_scope.h"
 
 namespace {
@@ -32,10 +34,11 @@ struct tm sunday_in_march() {
   tm.tm_zone = "XYZ";
   return tm;
 }
+const int64_t kSunday = 1615089906;
 
-std::string format(const char* fmt, const struct tm& tm) {
+std::string format(const char* fmt, const struct tm& tm, int64_t seconds = kSunday) {
   char out[512];
-  size_t n = quillet_format_time(out, sizeof out, fmt, &tm);
+  size_t n = quillet_format_time(out, sizeof out, fmt, &tm, seconds);
   EXPECT_EQ(n, strlen(out)) << fmt;
   return std::string(out, n);
 }
@@ -158,60 +161,102 @@ TEST(FormatTime, HyphenDropsAndUnderscoreSpacesThePadding) {
   for (const auto& c : kModifiers) EXPECT_EQ(format(c.format, tm), c.want) << c.format;
 }
 
-// %s is the true count of seconds whatever zone the record was made in.
-TEST(FormatTime, SecondsSinceTheEpochForLocalAndUtcRecords) {
-  const char* zones[] = {"UTC0", "JST-9", "EST5EDT,M3.2.0,M11.1.0", "Europe/Berlin"};
-  // 1622580824 is 2021-06-01 20:53:44 UTC (summer time in the north);
-  // INT32_MIN is 1901-12-13 20:45:52 UTC.
-  for (time_t t : {time_t{1622580824}, time_t{1615089906}, time_t{0}, time_t{-2147483648LL},
-                   time_t{2147483647}}) {
-    for (const char* zone : zones) {
-      tessel_test::ZoneScope scope(zone);
-      struct tm local, utc;
-      ASSERT_NE(localtime_r(&t, &local), nullptr);
-      ASSERT_NE(gmtime_r(&t, &utc), nullptr);
-      std::string want = std::to_string(static_cast<long long>(t));
-      EXPECT_EQ(format("%s", local), want) << zone;
-      EXPECT_EQ(format("%s", utc), want) << zone;
-      std::string wide = std::string(12 - want.size(), ' ') + want;  // with a width too
-      EXPECT_EQ(format("%_12s", utc), wide) << zone;
-    }
-  }
-}
-
-// A record of day 1 of 1970 plus a count of days and the seconds into the
-// last one, as a caller makes it to have the count without converting to a
-// zone: %s alone and %s among other text count the same. The days and
-// seconds of each value are its floor division by 86400.
-TEST(FormatTime, SecondsFromARecordWhoseDayIsACountOfDays) {
-  for (long long t : {1622580824LL, 0LL, -1LL, 86399LL, -86400LL, -2147483648LL, 2147483647LL}) {
-    long long days = t / 86400, seconds = t % 86400;
-    if (seconds < 0) {
-      seconds += 86400;
-      --days;
-    }
-    struct tm tm = {};
-    tm.tm_year = 70;
-    tm.tm_mday = static_cast<int>(1 + days);
-    tm.tm_sec = static_cast<int>(seconds);
-    EXPECT_EQ(format("%s", tm), std::to_string(t));
-    EXPECT_EQ(format("<%s>", tm), "<" + std::to_string(t) + ">");
+// %s is the instant given, whatever the record: no field is read for it,
+// so a format of %s alone may come with an empty record (the date program
+// gives no other), and %s alone and %s among other directives agree.
+TEST(FormatTime, SecondsAreTheInstantGiven) {
+  const struct tm empty = {};
+  // Before 1970, at and beyond the 32-bit edges, at the ends of the years
+  // 0100..9999 (Python's datetime: 0100-01-01 and 9999-12-31 23:59:59 UTC).
+  for (int64_t t : {int64_t{1622580824}, int64_t{0}, int64_t{-1}, int64_t{INT32_MIN},
+                    int64_t{INT32_MIN} - 1, int64_t{INT32_MAX}, int64_t{INT32_MAX} + 1,
+                    int64_t{-59011459200}, int64_t{253402300799}, int64_t{INT64_MIN},
+                    int64_t{INT64_MAX}}) {
+    std::string want = std::to_string(t);
+    EXPECT_EQ(format("%s", empty, t), want);
+    EXPECT_EQ(format("%s", sunday_in_march(), t), want);
+    EXPECT_EQ(format("<%s|%-s|%_s>", empty, t), "<" + want + "|" + want + "|" + want + ">");
+    EXPECT_EQ(format("%_24s", empty, t), std::string(24 - want.size(), ' ') + want);
+    EXPECT_EQ(format("%024s", empty, t),
+              (t < 0 ? "-" : "") + std::string(24 - want.size(), '0') + want.substr(t < 0));
   }
   // The size contract holds for %s alone: ten digits need eleven bytes.
   struct tm tm = sunday_in_march();
   char out[16];
   errno = 0;
-  EXPECT_EQ(quillet_format_time(out, 10, "%s", &tm), 0u);
+  EXPECT_EQ(quillet_format_time(out, 10, "%s", &tm, kSunday), 0u);
   EXPECT_EQ(errno, ERANGE);
-  EXPECT_EQ(quillet_format_time(out, 11, "%s", &tm), 10u);
+  EXPECT_EQ(quillet_format_time(out, 11, "%s", &tm, kSunday), 10u);
   EXPECT_STREQ(out, "1615089906");
+}
+
+// In a zone that counts leap seconds the clock shows 27 seconds less than a
+// plain count from 1970 gives for 2021-06-01 20:53:44 UTC (the leap seconds
+// of 1972 to 2016, by hand); %s is the instant, with and without other
+// directives. It once counted from the fields: "+%s %T" gave 1622580797.
+TEST(FormatTime, SecondsInALeapSecondZoneAreTheInstant) {
+  tessel_test::ZoneScope scope("right/UTC");
+  struct tm tm;
+  ASSERT_EQ(tessel_local_time(1622580824, &tm), 0);
+  EXPECT_EQ(format("%s", tm, 1622580824), "1622580824");
+  EXPECT_EQ(format("%s %T", tm, 1622580824), "1622580824 20:53:17");
+}
+
+// The records the date program formats, from its two conversions (the C
+// library's gmtime_r under -u, libtessel's local time otherwise), over the
+// whole range of years: never a wrong year or weekday. Lines from Python's
+// datetime and zoneinfo, computed once.
+TEST(FormatTime, RecordsOfTheYearsOneHundredToNineThousandNineHundredNinetyNine) {
+  const char* const kFields = "%a %A %Y %y %j %U %W %w %m/%d %T %s";
+  struct Case {
+    int64_t t;
+    const char* utc;
+  };
+  const Case cases[] = {
+      {-59011459200, "Fri Friday 100 00 001 00 00 5 01/01 00:00:00 -59011459200"},
+      {-59006318400, "Mon Monday 100 00 060 09 09 1 03/01 12:00:00 -59006318400"},
+      {-12219292800, "Fri Friday 1582 82 288 41 41 5 10/15 00:00:00 -12219292800"},
+      {-2208988800, "Mon Monday 1900 00 001 00 01 1 01/01 00:00:00 -2208988800"},
+      {-2147483649, "Fri Friday 1901 01 347 49 49 5 12/13 20:45:51 -2147483649"},
+      {-1, "Wed Wednesday 1969 69 365 52 52 3 12/31 23:59:59 -1"},
+      {2147483648, "Tue Tuesday 2038 38 019 03 03 2 01/19 03:14:08 2147483648"},
+      {2240611200, "Tue Tuesday 2041 41 001 00 00 2 01/01 00:00:00 2240611200"},
+      {4107542399, "Sun Sunday 2100 00 059 09 08 0 02/28 23:59:59 4107542399"},
+      {253402300799, "Fri Friday 9999 99 365 52 52 5 12/31 23:59:59 253402300799"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.t);
+    time_t value = static_cast<time_t>(c.t);
+    struct tm tm;
+    ASSERT_NE(gmtime_r(&value, &tm), nullptr);
+    EXPECT_EQ(format(kFields, tm, c.t), c.utc);
+    tessel_test::ZoneScope scope("UTC0");
+    ASSERT_EQ(tessel_local_time(c.t, &tm), 0);
+    EXPECT_EQ(format(kFields, tm, c.t), c.utc);
+  }
+  // In New York, and in the default layouts.
+  const Case new_york[] = {
+      {-2208988800, "Sun Dec 31 19:00:00 EST 1899"},
+      {2256566400, "Thu Jul  4 12:00:00 EDT 2041"},
+      {253402300799, "Fri Dec 31 18:59:59 EST 9999"},
+  };
+  tessel_test::ZoneScope scope("America/New_York");
+  for (const Case& c : new_york) {
+    struct tm tm;
+    ASSERT_EQ(tessel_local_time(c.t, &tm), 0);
+    EXPECT_EQ(format("%a %b %e %H:%M:%S %Z %Y", tm, c.t), c.utc) << c.t;
+  }
+  time_t first = -59011459200;
+  struct tm tm;
+  ASSERT_NE(gmtime_r(&first, &tm), nullptr);
+  EXPECT_EQ(format("%a %b %e %H:%M:%S UTC %Y", tm, first), "Fri Jan  1 00:00:00 UTC 100");
 }
 
 TEST(FormatTime, NegativeSecondsKeepTheirSignWithEveryModifier) {
   time_t t = -2147483648LL;
   struct tm utc;
   gmtime_r(&t, &utc);
-  EXPECT_EQ(format("%s|%-s|%_s", utc), "-2147483648|-2147483648|-2147483648");
+  EXPECT_EQ(format("%s|%-s|%_s", utc, t), "-2147483648|-2147483648|-2147483648");
   EXPECT_EQ(format("%Y-%m-%d %H:%M:%S %y", utc), "1901-12-13 20:45:52 01");
 }
 
@@ -255,7 +300,7 @@ TEST(FormatTime, DefaultLayoutsForEveryKindOfRecord) {
   char out[32];
   for (size_t size = 0; size <= 29; ++size) {
     errno = 0;
-    size_t n = quillet_format_time(out, size, "%a %b %e %H:%M:%S %Z %Y", &tm);
+    size_t n = quillet_format_time(out, size, "%a %b %e %H:%M:%S %Z %Y", &tm, kSunday);
     if (size == 29) {
       EXPECT_EQ(n, 28u);
       EXPECT_STREQ(out, "Sun Mar  7 04:05:06 XYZ 2021");
@@ -271,24 +316,24 @@ TEST(FormatTime, ReturnsZeroWithErangeWhenTheExpansionDoesNotFit) {
   const char* fmt = "%Y-%m-%d";  // 10 characters
   char out[16];
   errno = 0;
-  EXPECT_EQ(quillet_format_time(out, 11, fmt, &tm), 10u);
+  EXPECT_EQ(quillet_format_time(out, 11, fmt, &tm, kSunday), 10u);
   EXPECT_STREQ(out, "2021-03-07");
   EXPECT_EQ(errno, 0);
   for (size_t size : {0, 1, 5, 10}) {
     errno = 0;
-    EXPECT_EQ(quillet_format_time(out, size, fmt, &tm), 0u) << size;
+    EXPECT_EQ(quillet_format_time(out, size, fmt, &tm, kSunday), 0u) << size;
     EXPECT_EQ(errno, ERANGE) << size;
   }
   // Text outside directives counts the same.
   errno = 0;
-  EXPECT_EQ(quillet_format_time(out, 3, "abc", &tm), 0u);
+  EXPECT_EQ(quillet_format_time(out, 3, "abc", &tm, kSunday), 0u);
   EXPECT_EQ(errno, ERANGE);
   // A name that ends at the last byte before the NUL's place still fits.
   errno = 0;
-  EXPECT_EQ(quillet_format_time(out, 7, "%A", &tm), 6u);
+  EXPECT_EQ(quillet_format_time(out, 7, "%A", &tm, kSunday), 6u);
   EXPECT_STREQ(out, "Sunday");
   EXPECT_EQ(errno, 0);
-  EXPECT_EQ(quillet_format_time(out, 6, "%A", &tm), 0u);
+  EXPECT_EQ(quillet_format_time(out, 6, "%A", &tm, kSunday), 0u);
   EXPECT_EQ(errno, ERANGE);
 }
 
@@ -298,12 +343,12 @@ TEST(FormatTime, AnEmptyExpansionIsZeroWithoutErange) {
   for (const char* zone : {"", static_cast<const char*>(nullptr)}) {
     tm.tm_zone = zone;
     errno = 0;
-    EXPECT_EQ(quillet_format_time(out, sizeof out, "%Z", &tm), 0u);
+    EXPECT_EQ(quillet_format_time(out, sizeof out, "%Z", &tm, kSunday), 0u);
     EXPECT_EQ(errno, 0);
     EXPECT_STREQ(out, "");
   }
   errno = 0;
-  EXPECT_EQ(quillet_format_time(out, 1, "", &tm), 0u);
+  EXPECT_EQ(quillet_format_time(out, 1, "", &tm, kSunday), 0u);
   EXPECT_EQ(errno, 0);
 }
 
@@ -315,10 +360,10 @@ TEST(FormatTime, LongExpansionsAreWrittenWhole) {
     want += "Sunday March|";
   }
   std::string out(want.size() + 1, '\0');
-  EXPECT_EQ(quillet_format_time(out.data(), out.size(), fmt.c_str(), &tm), want.size());
+  EXPECT_EQ(quillet_format_time(out.data(), out.size(), fmt.c_str(), &tm, kSunday), want.size());
   EXPECT_EQ(out.c_str(), want);
   errno = 0;
-  EXPECT_EQ(quillet_format_time(out.data(), want.size(), fmt.c_str(), &tm), 0u);
+  EXPECT_EQ(quillet_format_time(out.data(), want.size(), fmt.c_str(), &tm, kSunday), 0u);
   EXPECT_EQ(errno, ERANGE);
 }
 
@@ -342,17 +387,17 @@ TEST(FormatTime, WideFieldsComeOutWhole) {
 #pragma GCC diagnostic pop
     ASSERT_GT(want.size(), 500u);
     std::string out(want.size() + 1, '\0');
-    EXPECT_EQ(quillet_format_time(out.data(), out.size(), fmt, &tm), want.size());
+    EXPECT_EQ(quillet_format_time(out.data(), out.size(), fmt, &tm, kSunday), want.size());
     EXPECT_EQ(out.c_str(), want);
     errno = 0;
-    EXPECT_EQ(quillet_format_time(out.data(), want.size(), fmt, &tm), 0u);
+    EXPECT_EQ(quillet_format_time(out.data(), want.size(), fmt, &tm, kSunday), 0u);
     EXPECT_EQ(errno, ERANGE);
   }
   // Wider than the block, however it is spelt: too small, never empty.
   char out[4096];
   for (const char* fmt : {"%5000d", "%99999999999999999999d", "%2147483647a"}) {
     errno = 0;
-    EXPECT_EQ(quillet_format_time(out, sizeof out, fmt, &tm), 0u) << fmt;
+    EXPECT_EQ(quillet_format_time(out, sizeof out, fmt, &tm, kSunday), 0u) << fmt;
     EXPECT_EQ(errno, ERANGE) << fmt;
   }
 }

@@ -21,17 +21,17 @@ const Sweep kSweeps[] = {
     // The clock setter, over a clock that is never set.
     {"quillet_set_clock",
      [](Run& run) {
-       static int32_t set_to;
+       static int64_t set_to;
        set_to = -1;
        run.inner().clock_settime = [](clockid_t, const struct timespec* when) {
-         set_to = static_cast<int32_t>(when->tv_sec);
+         set_to = static_cast<int64_t>(when->tv_sec);
          return 0;
        };
-       int32_t seconds = 86400;
+       int64_t seconds = 2240524800;  // beyond 32 bits
        int status = run.call([&] { return quillet_set_clock(&seconds); });
        if (run.clean()) {
          EXPECT_EQ(status, 0);
-         EXPECT_EQ(set_to, 86400);
+         EXPECT_EQ(set_to, 2240524800);
        } else {
          EXPECT_EQ(status, -1);
          EXPECT_EQ(errno, run.err());

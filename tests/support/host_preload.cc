@@ -16,6 +16,9 @@
 //                                ("EACCES") or a number, by default ENOMEM for
 //                                allocations and EIO for the rest
 //   TESSEL_PRELOAD_SUCCEED=NAMES NAME[,NAME]...: not made, reported as done (0)
+//   TESSEL_PRELOAD_NOW=SECONDS   the clock: every call of time answers SECONDS
+//                                (a decimal count from 1970, 64 bits), the
+//                                family's and the C library's alike
 //
 //   LD_PRELOAD=.../libhost_preload.so TESSEL_PRELOAD_LOG=log
 //   TESSEL_PRELOAD_SUCCEED=clock_settime date -s '2021-06-01 20:53:44 UTC'
@@ -32,6 +35,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/syscall.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <type_traits>
@@ -89,9 +93,19 @@ bool from_family(const void* return_address) {
   return false;
 }
 
+// The clock of TESSEL_PRELOAD_NOW, when it is set.
+bool now_scripted = false;
+time_t scripted_now = 0;
+
+time_t scripted_time(time_t* out) {
+  if (out != nullptr) *out = scripted_now;
+  return scripted_now;
+}
+
 // The function the name stands for after this library. The allocator's own
 // entry points are taken directly: looking them up could allocate.
 void* next_symbol(const char* name) {
+  if (now_scripted && strcmp(name, "time") == 0) return reinterpret_cast<void*>(&scripted_time);
   if (strcmp(name, "malloc") == 0) return reinterpret_cast<void*>(&__libc_malloc);
   if (strcmp(name, "realloc") == 0) return reinterpret_cast<void*>(&__libc_realloc);
   if (strcmp(name, "free") == 0) return reinterpret_cast<void*>(&__libc_free);
@@ -349,6 +363,14 @@ __attribute__((constructor)) void set_up() {
   }
   if (const char* text = variable("TESSEL_PRELOAD_FAIL")) read_rules(text);
   if (const char* text = variable("TESSEL_PRELOAD_SUCCEED")) read_names(text);
+  if (const char* text = variable("TESSEL_PRELOAD_NOW")) {
+    char* end;
+    errno = 0;
+    long long seconds = strtoll(text, &end, 10);
+    if (end == text || *end != '\0' || errno != 0) bad_setting("clock", text);
+    scripted_now = static_cast<time_t>(seconds);
+    now_scripted = true;
+  }
   cookie_io_functions_t through_write = {nullptr, write_stdout, nullptr, close_stdout};
   if (FILE* routed = fopencookie(nullptr, "w", through_write)) stdout = routed;
   int index = 0;

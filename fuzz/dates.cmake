@@ -17,6 +17,5 @@ find_package(Threads REQUIRED)
 tessel_fuzz_target(fuzz_date_file ${CMAKE_CURRENT_SOURCE_DIR}/fuzz_date_file.cc
                                   ${PROJECT_SOURCE_DIR}/date/date_file.cc
                                   ${PROJECT_SOURCE_DIR}/date/display.cc
-                                  ${PROJECT_SOURCE_DIR}/quillet/format_time.cc
-                                  ${PROJECT_SOURCE_DIR}/quillet/local_time.cc)
+                                  ${PROJECT_SOURCE_DIR}/quillet/format_time.cc)
 target_link_libraries(fuzz_date_file PRIVATE Threads::Threads)

@@ -18,6 +18,12 @@
 
 namespace {
 
+// "00" to "99": each number below 100 as its two digits.
+const char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
 // Where an expansion goes. Once something does not fit, the rest is skipped.
 struct Output {
   char* out;
@@ -115,10 +121,6 @@ void put_number(Output& o, int64_t value, int width, char pad, char flag) {
 // VALUE in decimal without padding, two digits at a time and in 32 bits
 // where it fits: the count of seconds is most of some outputs.
 void put_decimal(Output& o, int64_t value) {
-  static const char kPairs[] =
-      "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-      "8081828384858687888990919293949596979899";
   char text[24];
   char* end = text + sizeof text;
   char* p = end;
@@ -127,11 +129,11 @@ void put_decimal(Output& o, int64_t value) {
   uint32_t rest = static_cast<uint32_t>(magnitude);
   for (; rest >= 100; rest /= 100) {
     p -= 2;
-    memcpy(p, kPairs + 2 * (rest % 100), 2);
+    memcpy(p, kDigitPairs + 2 * (rest % 100), 2);
   }
   if (rest >= 10) {
     p -= 2;
-    memcpy(p, kPairs + 2 * rest, 2);
+    memcpy(p, kDigitPairs + 2 * rest, 2);
   } else {
     *--p = static_cast<char>('0' + rest);
   }
@@ -330,9 +332,10 @@ bool put_default_layout(Output& o, const struct tm& tm, const char* zone) {
     }
     return true;
   };
+  // Two places from the table of pairs: no division on the way.
   auto two = [&p](int v, char pad) {
-    p[0] = v >= 10 ? static_cast<char>('0' + v / 10) : pad;
-    p[1] = static_cast<char>('0' + v % 10);
+    memcpy(p, kDigitPairs + 2 * v, 2);
+    if (v < 10) p[0] = pad;
     p += 2;
   };
   // The fixed parts between and after the names: " ", " dd HH:MM:SS " and

@@ -1027,12 +1027,16 @@ TEST(DateClock, DISABLED_SettingTheClockBeyond32BitsReportsAsBefore) {
     std::vector<std::string> args;
     std::string want;
     std::string seconds;
+    // The kernel refuses a time before 1970 as invalid before it asks for
+    // the privilege.
+    std::string refusal = "Operation not permitted";
   };
   const SetCase cases[] = {
       {"UTC0", {"-s", "2040-06-01 12:00 UTC"}, "Fri Jun  1 12:00:00 UTC 2040\n", "2222164800"},
       {"UTC0", {"060112002040"}, "Fri Jun  1 12:00:00 UTC 2040\n", "2222164800"},
       {"America/New_York", {"010203042068"}, "Mon Jan  2 03:04:00 EST 2068\n", "3092717040"},
-      {"UTC0", {"-s", "1969-07-20 20:17 UTC"}, "Sun Jul 20 20:17:00 UTC 1969\n", "-14182980"},
+      {"UTC0", {"-s", "1969-07-20 20:17 UTC"}, "Sun Jul 20 20:17:00 UTC 1969\n", "-14182980",
+       "Invalid argument"},
   };
   std::string why;
   bool preload = preload_available(&why);
@@ -1041,7 +1045,7 @@ TEST(DateClock, DISABLED_SettingTheClockBeyond32BitsReportsAsBefore) {
     RunResult r = run_date(c.args, c.tz);
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, c.want);
-    EXPECT_EQ(r.err, kDate + ": cannot set date: Operation not permitted\n");
+    EXPECT_EQ(r.err, kDate + ": cannot set date: " + c.refusal + "\n");
     if (!preload) continue;
     Preloaded preloaded({"TESSEL_PRELOAD_SUCCEED=clock_settime"});
     r = run_preloaded_date(c.args, preloaded, c.tz);

@@ -34,13 +34,21 @@ struct DateParseState {
   int32_t zone_count;
   int32_t zone_minutes_west;
   uint32_t day, month, year;
+  // Whether the year was written with three digits or more ("0099"), or
+  // taken from the reference time: then it is the year as written, and the
+  // 64-bit entries leave it as it is. The 32-bit ones read every year up to
+  // 99 as a two-digit one.
+  bool year_as_written;
   uint32_t hour, minute, second;
   int32_t meridian;
-  // Accumulated in 64 bits; once either leaves the 32-bit range the text
-  // describes no representable date and get_date fails.
+  // Accumulated in 64 bits. Once either sum, or one of its amounts, leaves
+  // the 32-bit range, get_date fails (relative_overflow); the 64-bit entry
+  // fails only where a sum leaves 64 bits (relative_overflow_64), which
+  // stops the sums.
   int64_t relative_months;
   int64_t relative_seconds;
   bool relative_overflow;
+  bool relative_overflow_64;
   // "@SECONDS": the text names this instant, whatever the zone. Kept in 64
   // bits; each entry point checks that it fits its own range.
   bool has_epoch;
@@ -51,6 +59,9 @@ struct DateParseState {
   bool local_zone;
   // The local zone's rules, as this thread set them up for the call.
   const struct ZoneTable* zone_table;
+  // The 64-bit entry's reading: years as written, and every step checked
+  // for the overflow of 64 bits rather than for the 32-bit range.
+  bool wide;
 };
 // The one record that the exported getdate_yyparse runs over; get_date keeps
 // its own on its stack.
@@ -61,7 +72,9 @@ extern DateParseState date_parse_state;
 int date_grammar_parse(DateParseState* state);
 
 // Scanner: the next token's kind from STATE->input_position, its value in
-// *value for the kinds that carry one.
+// *value for the kinds that carry one, and in *DIGITS the count of digits a
+// number was written with (leading zeros included; 0 for other tokens).
+int date_next_token(DateParseState* state, DateValue* value, int* digits);
 int date_next_token(DateParseState* state, DateValue* value);
 // The same over date_parse_state.
 int date_next_token(DateValue* value);
@@ -79,17 +92,19 @@ void date_clock_seconds_zone(DateParseState* state, DateValue hour, DateValue mi
 void date_zone(DateParseState* state, DateValue minutes_west, int32_t dst_mode);
 void date_weekday(DateParseState* state, DateValue ordinal, DateValue number);
 void date_calendar(DateParseState* state, DateValue month, DateValue day);
+// YEAR_DIGITS: the count of digits the year was written with.
 void date_calendar_year(DateParseState* state, DateValue month, DateValue day,
-                        DateValue year);
+                        DateValue year, int year_digits);
 void date_relative_seconds(DateParseState* state, DateValue count, DateValue seconds_per_unit);
 void date_relative_months(DateParseState* state, DateValue count, DateValue months_per_unit);
 void date_ago(DateParseState* state);
-void date_bare_number(DateParseState* state, DateValue value);
+void date_bare_number(DateParseState* state, DateValue value, int digits);
 // A calendar date and a time joined by a glued t; false when the time's
 // digits do not follow the letter at once.
 bool date_date_and_time(DateParseState* state, DateValue glued);
 // The same with the date written as one number (yyyymmdd).
-bool date_number_date_and_time(DateParseState* state, DateValue date, DateValue glued);
+bool date_number_date_and_time(DateParseState* state, DateValue date, int digits,
+                               DateValue glued);
 // yyyymmddhhmmss read from the calendar files' layout, with the numeric
 // zone written after it when HAS_ZONE.
 void date_basic_date_time(DateParseState* state, DateValue packed, bool has_zone,
@@ -105,22 +120,37 @@ void date_zone_setup();
 // sets the zone up from nothing. No other thread may be parsing.
 void date_zone_forget();
 
-// get_date without its fast path: every text goes through the grammar. The
-// tests hold the fast path against it.
+// get_date and get_date64 without their fast path: every text goes through
+// the grammar. The tests hold the fast path against them.
 int32_t get_date_grammar_only(const char* text, const struct date_reference* now);
+int get_date64_grammar_only(const char* text, const int64_t* now, int64_t* result);
 
 // Resolution. Times are 64-bit here; get_date checks the 32-bit range.
 inline bool date_fits_32_bits(int64_t value) { return value >= INT32_MIN && value <= INT32_MAX; }
-// A calendar date and clock time read in STATE's zone.
+// An instant on the way to the result: within 32 bits for get_date. The
+// 64-bit entry checks its range on the result only, since a step may bring
+// a date into it; on the way an instant stays within 2^52 seconds (some 140
+// million years) of 1970, so that no step after it can overflow.
+constexpr int64_t kDateReach = int64_t{1} << 52;
+inline bool date_fits(const DateParseState& state, int64_t value) {
+  return state.wide ? value >= -kDateReach && value <= kDateReach : date_fits_32_bits(value);
+}
+// The range of the 64-bit entries: the calendar dates 0100-01-01 to
+// 9999-12-31.
+constexpr int64_t kDateFirstYear = 100;
+constexpr int64_t kDateLastYear = 9999;
+// A calendar date and clock time read in STATE's zone. A year up to 99 is a
+// two-digit one unless AS_WRITTEN.
 bool date_convert(const DateParseState& state, uint32_t month, uint32_t day, uint32_t year,
-                  uint32_t hour, uint32_t minute, uint32_t second, int32_t meridian,
-                  int32_t dst_mode, int64_t* value);
+                  bool as_written, uint32_t hour, uint32_t minute, uint32_t second,
+                  int32_t meridian, int32_t dst_mode, int64_t* value);
 // The steps of relative items from START, as distances in seconds: MONTHS
 // calendar months, the day and clock kept; and the weekday NUMBER (0 for
 // Sunday) with its ORDINAL.
 bool date_relative_month(const DateParseState& state, int64_t start, int64_t months,
                          int64_t* delta);
-bool date_relative_weekday(int64_t start, DateValue ordinal, int32_t number, int64_t* delta);
+bool date_relative_weekday(const DateParseState& state, int64_t start, DateValue ordinal,
+                           int32_t number, int64_t* delta);
 // The first instant of the local day that LOCAL, a broken-down local time
 // under TABLE, falls on.
 bool date_local_midnight(const struct ZoneTable* table, const struct tm& local,

@@ -2,17 +2,26 @@
 // fast path recognise it, resolved into the call's parse state (the clock,
 // the calendar date, the zone, the weekday and the relative steps), which
 // get_date then turns into a date-time value.
+#include <limits.h>
 #include <stdint.h>
 
 #include "lib/datetime/date_parse.h"
 
 namespace {
 
+// Amounts are at most a 32-bit count times a fortnight's seconds, so their
+// product never leaves 64 bits; the sums may.
 void accumulate(DateParseState* state, int64_t* total, int64_t amount) {
-  if (state->relative_overflow) return;
-  *total += amount;
+  if (state->relative_overflow_64) return;
+  if (__builtin_add_overflow(*total, amount, total)) {
+    state->relative_overflow_64 = state->relative_overflow = true;
+    return;
+  }
   if (!date_fits_32_bits(amount) || !date_fits_32_bits(*total)) state->relative_overflow = true;
 }
+
+// A year written with one or two digits is read through the window.
+bool as_written(int digits) { return digits > 2; }
 
 // The value of a numeric zone written as [+-]hhmm, in minutes west of UTC.
 int32_t numeric_zone(DateValue written) {
@@ -66,9 +75,10 @@ void date_calendar(DateParseState* state, DateValue month, DateValue day) {
 }
 
 void date_calendar_year(DateParseState* state, DateValue month, DateValue day,
-                        DateValue year) {
+                        DateValue year, int year_digits) {
   date_calendar(state, month, day);
   state->year = low_bits(year);
+  state->year_as_written = as_written(year_digits);
 }
 
 void date_relative_seconds(DateParseState* state, DateValue count, DateValue seconds_per_unit) {
@@ -82,7 +92,11 @@ void date_relative_months(DateParseState* state, DateValue count, DateValue mont
 // "ago" turns round everything accumulated so far, not only the last unit.
 void date_ago(DateParseState* state) {
   DateParseState& s = *state;
-  if (s.relative_overflow) return;
+  if (s.relative_overflow_64) return;
+  if (s.relative_seconds == INT64_MIN || s.relative_months == INT64_MIN) {
+    s.relative_overflow_64 = s.relative_overflow = true;
+    return;
+  }
   s.relative_seconds = -s.relative_seconds;
   s.relative_months = -s.relative_months;
   if (!date_fits_32_bits(s.relative_seconds) || !date_fits_32_bits(s.relative_months))
@@ -91,16 +105,18 @@ void date_ago(DateParseState* state) {
 
 // A number standing alone is the year after a date and a time, a date when
 // it has more than four digits, and otherwise a time: hh or hhmm.
-void date_bare_number(DateParseState* state, DateValue value) {
+void date_bare_number(DateParseState* state, DateValue value, int digits) {
   DateParseState& s = *state;
   uint32_t v = low_bits(value);
   if (s.time_count != 0 && s.date_count != 0 && s.relative_count == 0) {
     s.year = v;
+    s.year_as_written = as_written(digits);
   } else if (v > 10000) {
     ++s.date_count;
     s.day = v % 100;
     s.month = v / 100 % 100;
     s.year = v / 10000;
+    s.year_as_written = as_written(digits - 4);
   } else {
     ++s.time_count;
     if (v <= 99) {
@@ -122,9 +138,10 @@ bool date_date_and_time(DateParseState* state, DateValue glued) {
   return true;
 }
 
-bool date_number_date_and_time(DateParseState* state, DateValue date, DateValue glued) {
+bool date_number_date_and_time(DateParseState* state, DateValue date, int digits,
+                               DateValue glued) {
   uint32_t v = low_bits(date);
-  date_calendar_year(state, v / 100 % 100, v % 100, v / 10000);
+  date_calendar_year(state, v / 100 % 100, v % 100, v / 10000, digits - 4);
   return date_date_and_time(state, glued);
 }
 
@@ -132,7 +149,7 @@ void date_basic_date_time(DateParseState* state, DateValue packed, bool has_zone
                           DateValue zone) {
   uint64_t v = static_cast<uint64_t>(packed);
   uint64_t date = v / 1000000, time = v % 1000000;
-  date_calendar_year(state, date / 100 % 100, date % 100, date / 10000);
+  date_calendar_year(state, date / 100 % 100, date % 100, date / 10000, 4);
   if (has_zone) date_clock_seconds_zone(state, time / 10000, time / 100 % 100, time % 100, zone);
   else date_clock(state, time / 10000, time / 100 % 100, time % 100, MERIDIAN_24);
   ++state->date_count;

@@ -248,6 +248,11 @@ int date_lookup_word(char* word, DateValue* value) {
 
 int date_next_token(DateValue* value) { return date_next_token(&date_parse_state, value); }
 
+int date_next_token(DateParseState* state, DateValue* value) {
+  int digits;
+  return date_next_token(state, value, &digits);
+}
+
 namespace {
 
 // The digits at P as a number when there are exactly COUNT of them.
@@ -332,8 +337,9 @@ int epoch_seconds(const char*& p, DateValue* value) {
 
 }  // namespace
 
-int date_next_token(DateParseState* state, DateValue* value) {
+int date_next_token(DateParseState* state, DateValue* value, int* digit_count) {
   const char*& p = state->input_position;
+  *digit_count = 0;
   for (;;) {
     while (class_of(*p) & kSpace) ++p;
     char c = *p;
@@ -360,6 +366,7 @@ int date_next_token(DateParseState* state, DateValue* value) {
       // it would stand for some unrelated number. Leading zeros cost nothing.
       uint64_t digits = 0;
       bool too_large = false;
+      const char* first_digit = p;
       for (; is_digit(*p); ++p) {
         digits = digits * 10 + static_cast<uint64_t>(*p - '0');
         if (digits > UINT32_MAX) {
@@ -369,6 +376,9 @@ int date_next_token(DateParseState* state, DateValue* value) {
       }
       state->digits_end = p;
       if (too_large) return OVERSIZED_NUMBER;
+      // Leading zeros may run on: the count only tells a written year's
+      // width, so it stops at a hundred.
+      *digit_count = p - first_digit > 100 ? 100 : static_cast<int>(p - first_digit);
       *value = sign < 0 ? -static_cast<DateValue>(digits) : static_cast<DateValue>(digits);
       // A number that would stand alone as a date, glued to a lone t.
       if (sign == 0 && digits > 10000 && (*p == 'T' || *p == 't') &&

@@ -23,11 +23,13 @@ bool same_record(const DateParseState& a, const DateParseState& b) {
          a.day_count == b.day_count && a.relative_count == b.relative_count &&
          a.time_count == b.time_count && a.zone_count == b.zone_count &&
          a.zone_minutes_west == b.zone_minutes_west && a.day == b.day &&
-         a.month == b.month && a.year == b.year && a.hour == b.hour &&
+         a.month == b.month && a.year == b.year && a.year_as_written == b.year_as_written &&
+         a.hour == b.hour &&
          a.minute == b.minute && a.second == b.second && a.meridian == b.meridian &&
          a.relative_months == b.relative_months &&
          a.relative_seconds == b.relative_seconds &&
-         a.relative_overflow == b.relative_overflow && a.has_epoch == b.has_epoch &&
+         a.relative_overflow == b.relative_overflow &&
+         a.relative_overflow_64 == b.relative_overflow_64 && a.has_epoch == b.has_epoch &&
          a.epoch_seconds == b.epoch_seconds;
 }
 

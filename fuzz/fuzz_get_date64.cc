@@ -1,0 +1,85 @@
+// get_date64 against get_date on arbitrary bytes, both against the same
+// reference instant R, get_date with the library's own record for R, so
+// that both read times without a zone in the local zone. The first byte
+// picks the zone and R. With P the grammar's parse record of the text:
+//
+// (a) Where get_date gives G (not -1), get_date64 gives V with G equal to V,
+//     or G 0 and V -1 (get_date's value for the instant -1). The one
+//     exception: P shows a year of three digits or more up to 99, or a
+//     month step, and get_date64 fails; get_date reads such a year, written
+//     or reached, through its two-digit window.
+// (b) Where get_date64 gives V within 32 bits, and P shows no relative sum
+//     or amount beyond 32 bits, no month or weekday step, a start V minus
+//     the relative seconds within 32 bits, and a written year that lies in
+//     1970-2037 through the window (or none), get_date gives V (0 for -1).
+//
+// Any other disagreement, and any difference between get_date64 with and
+// without its fast path, is a finding.
+#include <stdint.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "lib/datetime/date_parse.h"
+#include "tests/support/date_record.h"
+#include "tessel.h"
+
+namespace {
+
+const char* const kZones[] = {"America/New_York", "UTC", "Europe/London", "Australia/Lord_Howe",
+                              "Asia/Kathmandu",   "Pacific/Kiritimati"};
+constexpr unsigned kZoneCount = sizeof kZones / sizeof kZones[0];
+// 2024-11-01 23:30 EDT, and 1969-07-20 20:17 UTC.
+const int32_t kReferences[] = {1730518200, -14182980};
+
+// A year no text reaches: the record's year was not written.
+constexpr uint32_t kNoYear = 0xFFFFFFFF;
+
+uint32_t window(uint32_t year) { return year <= 37 ? year + 2000 : year <= 99 ? year + 1900 : year; }
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size == 0) return 0;
+  // An exact-size copy of the bytes after the first, so that a read past
+  // the NUL is caught.
+  char* text = static_cast<char*>(malloc(size));
+  memcpy(text, data + 1, size - 1);
+  text[size - 1] = '\0';
+  unsigned choice = data[0];
+  setenv("TZ", kZones[choice % kZoneCount], 1);
+  date_zone_setup();
+  struct date_reference record;
+  if (!date_local_reference(kReferences[choice / kZoneCount % 2], &record)) abort();
+  const int64_t now = record.time;
+
+  int64_t value = 0, plain = 0;
+  int status = get_date64(text, &now, &value);
+  if (get_date64_grammar_only(text, &now, &plain) != status || (status == 0 && value != plain))
+    abort();
+  int32_t narrow = get_date(text, &record);
+
+  DateParseState p = tessel_test::fresh_date_record(text);
+  p.year = kNoYear;
+  if (date_grammar_parse(&p) != 0) {
+    if (status == 0 || narrow != -1) abort();
+    free(text);
+    return 0;
+  }
+  bool short_year_as_written = p.year_as_written && p.year <= 99;
+  bool month_step = p.relative_months != 0 || p.relative_overflow_64;
+
+  if (narrow != -1) {  // (a)
+    if (status != 0) {
+      if (!short_year_as_written && !month_step) abort();
+    } else if (narrow != (value == -1 ? 0 : value)) {
+      abort();
+    }
+  }
+  if (status == 0 && date_fits_32_bits(value) && !p.relative_overflow && !month_step &&
+      !(p.day_count != 0 && p.date_count == 0) && date_fits_32_bits(value - p.relative_seconds) &&
+      (p.year == kNoYear || (window(p.year) >= 1970 && window(p.year) <= 2037)) &&
+      narrow != (value == -1 ? 0 : value))  // (b)
+    abort();
+  free(text);
+  return 0;
+}

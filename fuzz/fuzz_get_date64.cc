@@ -4,20 +4,24 @@
 // picks the zone and R. With P the grammar's parse record of the text:
 //
 // (a) Where get_date gives G (not -1), get_date64 gives V with G equal to V,
-//     or G 0 and V -1 (get_date's value for the instant -1). The one
-//     exception: P shows a year of three digits or more up to 99, or a
-//     month step, and get_date64 fails; get_date reads such a year, written
-//     or reached, through its two-digit window.
+//     or G 0 and V -1 (get_date's value for the instant -1). get_date reads
+//     a year up to 99 through its two-digit window, written or reached, so
+//     there are two exceptions: P shows a year of three digits or more up
+//     to 99 (get_date64 then fails, or gives what a step brings into its
+//     range from that year); or P shows a month step and get_date64 fails
+//     (the step landed in such a year).
 // (b) Where get_date64 gives V within 32 bits, and P shows no relative sum
 //     or amount beyond 32 bits, no month or weekday step, a start V minus
-//     the relative seconds within 32 bits, and a written year that lies in
-//     1970-2037 through the window (or none), get_date gives V (0 for -1).
+//     the relative seconds within 32 bits, and, where a date or time is
+//     written, its year (written, through the window, or else the local
+//     year of R) in 1970-2037, get_date gives V (0 for -1).
 //
 // Any other disagreement, and any difference between get_date64 with and
 // without its fast path, is a finding.
 #include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
+#include <time.h>
 
 #include "lib/datetime/date_parse.h"
 #include "tests/support/date_record.h"
@@ -33,8 +37,6 @@ const int32_t kReferences[] = {1730518200, -14182980};
 
 // A year no text reaches: the record's year was not written.
 constexpr uint32_t kNoYear = 0xFFFFFFFF;
-
-uint32_t window(uint32_t year) { return year <= 37 ? year + 2000 : year <= 99 ? year + 1900 : year; }
 
 }  // namespace
 
@@ -67,17 +69,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   bool short_year_as_written = p.year_as_written && p.year <= 99;
   bool month_step = p.relative_months != 0 || p.relative_overflow_64;
+  // The year get_date converts a written date or time in.
+  bool converts = p.date_count != 0 || p.time_count != 0 || p.day_count != 0;
+  struct tm local;
+  if (tessel_local_time(now, &local) != 0) abort();
+  int64_t year = p.year != kNoYear ? date_window_year(p.year) : int64_t{local.tm_year} + 1900;
 
-  if (narrow != -1) {  // (a)
+  if (narrow != -1 && !short_year_as_written) {  // (a)
     if (status != 0) {
-      if (!short_year_as_written && !month_step) abort();
+      if (!month_step) abort();
     } else if (narrow != (value == -1 ? 0 : value)) {
       abort();
     }
   }
   if (status == 0 && date_fits_32_bits(value) && !p.relative_overflow && !month_step &&
       !(p.day_count != 0 && p.date_count == 0) && date_fits_32_bits(value - p.relative_seconds) &&
-      (p.year == kNoYear || (window(p.year) >= 1970 && window(p.year) <= 2037)) &&
+      (!converts || (year >= 1970 && year <= 2037)) &&
       narrow != (value == -1 ? 0 : value))  // (b)
     abort();
   free(text);

@@ -300,7 +300,7 @@ bool date_fast_parse(const char* text, DateParseState* state) {
     ++state->day_count;
   }
   if (items.layout == Layout::kDefault) date_calendar(state, items.month, items.day);
-  else date_calendar_year(state, items.month, items.day, items.year, 4);
+  else date_calendar_year(state, items.month, items.day, items.year);
   ++state->date_count;
   if (items.has_clock) {
     const ClockTime& c = items.clock;
@@ -311,7 +311,7 @@ bool date_fast_parse(const char* text, DateParseState* state) {
   }
   if (items.zone_kind != 0 && items.zone_before_year) apply_zone_word(items, state);
   // After a date and a clock time a number standing alone is the year.
-  if (items.has_bare_year) date_bare_number(state, items.year, 4);
+  if (items.has_bare_year) date_bare_number(state, items.year);
   if (items.zone_kind != 0 && !items.zone_before_year) apply_zone_word(items, state);
   return true;
 }

@@ -6,11 +6,6 @@
 %define api.pure full
 %param {DateParseState* state}
 %define api.value.type {DateValue}
-/* Each token's location is the count of digits it was written with (0 for
-   a token without digits), so that a year written with leading zeros
-   ("0099") can be told from a two-digit one. */
-%define api.location.type {int}
-%locations
 
 /* Twelve shift/reduce conflicts, each resolved by shifting so that the item
    under way takes the next token:
@@ -40,12 +35,10 @@
 #define YYMAXDEPTH 10000
 static const char* date_parser_message(const char* message);
 #define YY_(message) date_parser_message(message)
-/* A rule's own location is of no use: only tokens carry digit counts. */
-#define YYLLOC_DEFAULT(current, rhs, count) ((void)(rhs), (void)(count), (current) = 0)
-static int date_grammar_lex(DateValue* value, int* digits, DateParseState* state) {
-  return date_next_token(state, value, digits);
+static int date_grammar_lex(DateValue* value, DateParseState* state) {
+  return date_next_token(state, value);
 }
-static void date_grammar_error(int*, DateParseState* state, const char* message) {
+static void date_grammar_error(DateParseState* state, const char* message) {
   date_parse_error(state, message);
 }
 }
@@ -104,8 +97,7 @@ item
   | relative       { ++state->relative_count; }
   | bare_number
   | calendar_date DATE_TIME_T time_of_day  { if (!date_date_and_time(state, $2)) YYERROR; }
-  | DATE_NUMBER DATE_TIME_T time_of_day
-      { if (!date_number_date_and_time(state, $1, @1, $2)) YYERROR; }
+  | DATE_NUMBER DATE_TIME_T time_of_day  { if (!date_number_date_and_time(state, $1, $2)) YYERROR; }
   | BASIC_DATE_TIME                         { date_basic_date_time(state, $1, false, 0); }
   | BASIC_DATE_TIME numeric_zone            { date_basic_date_time(state, $1, true, $2); }
   ;
@@ -150,17 +142,13 @@ weekday
 calendar_date
   : UNSIGNED_NUMBER '/' UNSIGNED_NUMBER            { date_calendar(state, $1, $3); }
   | UNSIGNED_NUMBER '/' UNSIGNED_NUMBER '/' UNSIGNED_NUMBER
-      { date_calendar_year(state, $1, $3, $5, @5); }
-  | UNSIGNED_NUMBER SIGNED_NUMBER SIGNED_NUMBER
-      { date_calendar_year(state, -$2, -$3, $1, @1); }
-  | UNSIGNED_NUMBER MONTH_NAME SIGNED_NUMBER
-      { date_calendar_year(state, $2, $1, -$3, @3); }
+                                                   { date_calendar_year(state, $1, $3, $5); }
+  | UNSIGNED_NUMBER SIGNED_NUMBER SIGNED_NUMBER    { date_calendar_year(state, -$2, -$3, $1); }
+  | UNSIGNED_NUMBER MONTH_NAME SIGNED_NUMBER       { date_calendar_year(state, $2, $1, -$3); }
   | MONTH_NAME UNSIGNED_NUMBER                     { date_calendar(state, $1, $2); }
-  | MONTH_NAME UNSIGNED_NUMBER ',' UNSIGNED_NUMBER
-      { date_calendar_year(state, $1, $2, $4, @4); }
+  | MONTH_NAME UNSIGNED_NUMBER ',' UNSIGNED_NUMBER { date_calendar_year(state, $1, $2, $4); }
   | UNSIGNED_NUMBER MONTH_NAME                     { date_calendar(state, $2, $1); }
-  | UNSIGNED_NUMBER MONTH_NAME UNSIGNED_NUMBER
-      { date_calendar_year(state, $2, $1, $3, @3); }
+  | UNSIGNED_NUMBER MONTH_NAME UNSIGNED_NUMBER     { date_calendar_year(state, $2, $1, $3); }
   ;
 
 relative
@@ -181,7 +169,7 @@ relative_unit
   ;
 
 bare_number
-  : UNSIGNED_NUMBER  { date_bare_number(state, $1, @1); }
+  : UNSIGNED_NUMBER  { date_bare_number(state, $1); }
   ;
 
 optional_meridian

@@ -18,6 +18,21 @@ enum MeridianKind { MERIDIAN_AM = 0, MERIDIAN_PM = 1, MERIDIAN_24 = 2 };
 // hold calendar and clock values keep only the low 32 bits and wrap, as the
 // grammar expects.
 typedef int64_t DateValue;
+// A number written with leading zeros whose digits may hold a year of three
+// digits or more ("0099", "00991231"; the value up to 99, or up to 999999
+// with seven digits or more) carries kPaddedNumber added with its sign, far
+// beyond any other value, so that the year it gives is taken as written.
+// Actions read a number through date_number() or through its low 32 bits,
+// which drop the mark.
+constexpr DateValue kPaddedNumber = DateValue{1} << 40;
+inline bool date_padded(DateValue value) {
+  return value >= kPaddedNumber / 2 || value <= -kPaddedNumber / 2;
+}
+inline DateValue date_number(DateValue value) {
+  return value >= kPaddedNumber / 2    ? value - kPaddedNumber
+         : value <= -kPaddedNumber / 2 ? value + kPaddedNumber
+                                       : value;
+}
 
 struct DateParseState {
   const char* input_position = "";  // never null, even in a record not yet set up
@@ -34,10 +49,10 @@ struct DateParseState {
   int32_t zone_count;
   int32_t zone_minutes_west;
   uint32_t day, month, year;
-  // Whether the year was written with three digits or more ("0099"), or
-  // taken from the reference time: then it is the year as written, and the
-  // 64-bit entries leave it as it is. The 32-bit ones read every year up to
-  // 99 as a two-digit one.
+  // Whether a year up to 99 is the year as written: one written with three
+  // digits or more ("0099"), or the reference time's. The 64-bit entry
+  // leaves it as it is; get_date reads every year up to 99 as a two-digit
+  // one.
   bool year_as_written;
   uint32_t hour, minute, second;
   int32_t meridian;
@@ -72,9 +87,7 @@ extern DateParseState date_parse_state;
 int date_grammar_parse(DateParseState* state);
 
 // Scanner: the next token's kind from STATE->input_position, its value in
-// *value for the kinds that carry one, and in *DIGITS the count of digits a
-// number was written with (leading zeros included; 0 for other tokens).
-int date_next_token(DateParseState* state, DateValue* value, int* digits);
+// *value for the kinds that carry one.
 int date_next_token(DateParseState* state, DateValue* value);
 // The same over date_parse_state.
 int date_next_token(DateValue* value);
@@ -92,19 +105,17 @@ void date_clock_seconds_zone(DateParseState* state, DateValue hour, DateValue mi
 void date_zone(DateParseState* state, DateValue minutes_west, int32_t dst_mode);
 void date_weekday(DateParseState* state, DateValue ordinal, DateValue number);
 void date_calendar(DateParseState* state, DateValue month, DateValue day);
-// YEAR_DIGITS: the count of digits the year was written with.
 void date_calendar_year(DateParseState* state, DateValue month, DateValue day,
-                        DateValue year, int year_digits);
+                        DateValue year);
 void date_relative_seconds(DateParseState* state, DateValue count, DateValue seconds_per_unit);
 void date_relative_months(DateParseState* state, DateValue count, DateValue months_per_unit);
 void date_ago(DateParseState* state);
-void date_bare_number(DateParseState* state, DateValue value, int digits);
+void date_bare_number(DateParseState* state, DateValue value);
 // A calendar date and a time joined by a glued t; false when the time's
 // digits do not follow the letter at once.
 bool date_date_and_time(DateParseState* state, DateValue glued);
 // The same with the date written as one number (yyyymmdd).
-bool date_number_date_and_time(DateParseState* state, DateValue date, int digits,
-                               DateValue glued);
+bool date_number_date_and_time(DateParseState* state, DateValue date, DateValue glued);
 // yyyymmddhhmmss read from the calendar files' layout, with the numeric
 // zone written after it when HAS_ZONE.
 void date_basic_date_time(DateParseState* state, DateValue packed, bool has_zone,
@@ -132,18 +143,22 @@ inline bool date_fits_32_bits(int64_t value) { return value >= INT32_MIN && valu
 // a date into it; on the way an instant stays within 2^52 seconds (some 140
 // million years) of 1970, so that no step after it can overflow.
 constexpr int64_t kDateReach = int64_t{1} << 52;
-inline bool date_fits(const DateParseState& state, int64_t value) {
-  return state.wide ? value >= -kDateReach && value <= kDateReach : date_fits_32_bits(value);
+inline bool date_fits(bool wide, int64_t value) {
+  return wide ? value >= -kDateReach && value <= kDateReach : date_fits_32_bits(value);
 }
 // The range of the 64-bit entries: the calendar dates 0100-01-01 to
 // 9999-12-31.
 constexpr int64_t kDateFirstYear = 100;
 constexpr int64_t kDateLastYear = 9999;
-// A calendar date and clock time read in STATE's zone. A year up to 99 is a
-// two-digit one unless AS_WRITTEN.
+// Two-digit years: 0-37 are 2000-2037, 38-99 are 1938-1999.
+inline uint32_t date_window_year(uint32_t year) {
+  return year <= 37 ? year + 2000 : year <= 99 ? year + 1900 : year;
+}
+// A calendar date and clock time read in STATE's zone; YEAR is the full
+// year, through the window where it was one.
 bool date_convert(const DateParseState& state, uint32_t month, uint32_t day, uint32_t year,
-                  bool as_written, uint32_t hour, uint32_t minute, uint32_t second,
-                  int32_t meridian, int32_t dst_mode, int64_t* value);
+                  uint32_t hour, uint32_t minute, uint32_t second, int32_t meridian,
+                  int32_t dst_mode, int64_t* value);
 // The steps of relative items from START, as distances in seconds: MONTHS
 // calendar months, the day and clock kept; and the weekday NUMBER (0 for
 // Sunday) with its ORDINAL.

@@ -20,8 +20,6 @@ void accumulate(DateParseState* state, int64_t* total, int64_t amount) {
   if (!date_fits_32_bits(amount) || !date_fits_32_bits(*total)) state->relative_overflow = true;
 }
 
-// A year written with one or two digits is read through the window.
-bool as_written(int digits) { return digits > 2; }
 
 // The value of a numeric zone written as [+-]hhmm, in minutes west of UTC.
 int32_t numeric_zone(DateValue written) {
@@ -65,7 +63,7 @@ void date_zone(DateParseState* state, DateValue minutes_west, int32_t dst_mode) 
 }
 
 void date_weekday(DateParseState* state, DateValue ordinal, DateValue number) {
-  state->weekday_ordinal = ordinal;
+  state->weekday_ordinal = date_number(ordinal);
   state->weekday_number = static_cast<int32_t>(number);
 }
 
@@ -75,18 +73,18 @@ void date_calendar(DateParseState* state, DateValue month, DateValue day) {
 }
 
 void date_calendar_year(DateParseState* state, DateValue month, DateValue day,
-                        DateValue year, int year_digits) {
+                        DateValue year) {
   date_calendar(state, month, day);
   state->year = low_bits(year);
-  state->year_as_written = as_written(year_digits);
+  state->year_as_written = date_padded(year);
 }
 
 void date_relative_seconds(DateParseState* state, DateValue count, DateValue seconds_per_unit) {
-  accumulate(state, &state->relative_seconds, count * seconds_per_unit);
+  accumulate(state, &state->relative_seconds, date_number(count) * seconds_per_unit);
 }
 
 void date_relative_months(DateParseState* state, DateValue count, DateValue months_per_unit) {
-  accumulate(state, &state->relative_months, count * months_per_unit);
+  accumulate(state, &state->relative_months, date_number(count) * months_per_unit);
 }
 
 // "ago" turns round everything accumulated so far, not only the last unit.
@@ -105,18 +103,18 @@ void date_ago(DateParseState* state) {
 
 // A number standing alone is the year after a date and a time, a date when
 // it has more than four digits, and otherwise a time: hh or hhmm.
-void date_bare_number(DateParseState* state, DateValue value, int digits) {
+void date_bare_number(DateParseState* state, DateValue value) {
   DateParseState& s = *state;
   uint32_t v = low_bits(value);
   if (s.time_count != 0 && s.date_count != 0 && s.relative_count == 0) {
     s.year = v;
-    s.year_as_written = as_written(digits);
+    s.year_as_written = date_padded(value);
   } else if (v > 10000) {
     ++s.date_count;
     s.day = v % 100;
     s.month = v / 100 % 100;
     s.year = v / 10000;
-    s.year_as_written = as_written(digits - 4);
+    s.year_as_written = date_padded(value);
   } else {
     ++s.time_count;
     if (v <= 99) {
@@ -138,10 +136,10 @@ bool date_date_and_time(DateParseState* state, DateValue glued) {
   return true;
 }
 
-bool date_number_date_and_time(DateParseState* state, DateValue date, int digits,
-                               DateValue glued) {
+bool date_number_date_and_time(DateParseState* state, DateValue date, DateValue glued) {
   uint32_t v = low_bits(date);
-  date_calendar_year(state, v / 100 % 100, v % 100, v / 10000, digits - 4);
+  date_calendar_year(state, v / 100 % 100, v % 100,
+                     date_padded(date) ? v / 10000 + kPaddedNumber : v / 10000);
   return date_date_and_time(state, glued);
 }
 
@@ -149,7 +147,8 @@ void date_basic_date_time(DateParseState* state, DateValue packed, bool has_zone
                           DateValue zone) {
   uint64_t v = static_cast<uint64_t>(packed);
   uint64_t date = v / 1000000, time = v % 1000000;
-  date_calendar_year(state, date / 100 % 100, date % 100, date / 10000, 4);
+  // The year has its four digits: it is the year as written.
+  date_calendar_year(state, date / 100 % 100, date % 100, date / 10000 + kPaddedNumber);
   if (has_zone) date_clock_seconds_zone(state, time / 10000, time / 100 % 100, time % 100, zone);
   else date_clock(state, time / 10000, time / 100 % 100, time % 100, MERIDIAN_24);
   ++state->date_count;

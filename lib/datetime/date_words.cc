@@ -1,5 +1,6 @@
 // The scanner of free-form date texts and the word tables that fix the date
 // language's vocabulary. The grammar and the resolution live elsewhere.
+#include <stddef.h>
 #include <string.h>
 
 #include "lib/datetime/date_parse.h"
@@ -248,11 +249,6 @@ int date_lookup_word(char* word, DateValue* value) {
 
 int date_next_token(DateValue* value) { return date_next_token(&date_parse_state, value); }
 
-int date_next_token(DateParseState* state, DateValue* value) {
-  int digits;
-  return date_next_token(state, value, &digits);
-}
-
 namespace {
 
 // The digits at P as a number when there are exactly COUNT of them.
@@ -337,9 +333,8 @@ int epoch_seconds(const char*& p, DateValue* value) {
 
 }  // namespace
 
-int date_next_token(DateParseState* state, DateValue* value, int* digit_count) {
+int date_next_token(DateParseState* state, DateValue* value) {
   const char*& p = state->input_position;
-  *digit_count = 0;
   for (;;) {
     while (class_of(*p) & kSpace) ++p;
     char c = *p;
@@ -376,10 +371,10 @@ int date_next_token(DateParseState* state, DateValue* value, int* digit_count) {
       }
       state->digits_end = p;
       if (too_large) return OVERSIZED_NUMBER;
-      // Leading zeros may run on: the count only tells a written year's
-      // width, so it stops at a hundred.
-      *digit_count = p - first_digit > 100 ? 100 : static_cast<int>(p - first_digit);
       *value = sign < 0 ? -static_cast<DateValue>(digits) : static_cast<DateValue>(digits);
+      ptrdiff_t written = p - first_digit;
+      if (written >= 3 && (digits <= 99 || (written >= 7 && digits <= 999999)))
+        *value += sign < 0 ? -kPaddedNumber : kPaddedNumber;
       // A number that would stand alone as a date, glued to a lone t.
       if (sign == 0 && digits > 10000 && (*p == 'T' || *p == 't') &&
           !(class_of(p[1]) & (kLetter | kPeriod)))

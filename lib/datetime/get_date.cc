@@ -179,9 +179,10 @@ bool in_range(const DateParseState& s, int64_t value) {
   return year >= kDateFirstYear && year <= kDateLastYear;
 }
 
-// VALUE moved by DELTA, on the way to the result.
-bool advance(const DateParseState& s, int64_t* value, int64_t delta) {
-  return !__builtin_add_overflow(*value, delta, value) && date_fits(s, *value);
+// VALUE moved by DELTA, on the way to the result; WIDE as the entry gave
+// it, so that the check folds into each entry.
+bool advance(bool wide, int64_t* value, int64_t delta) {
+  return !__builtin_add_overflow(*value, delta, value) && date_fits(wide, *value);
 }
 
 // The one resolution under both entries. TEXT read against NOW, with
@@ -189,8 +190,10 @@ bool advance(const DateParseState& s, int64_t* value, int64_t delta) {
 // for the 64-bit entry (years as written, its range checked on the result),
 // otherwise for get_date (two-digit years up to 99, 1970-2037, every step
 // within 32 bits).
-bool parse_and_resolve(ThreadDates& t, const char* text, int64_t now, int32_t minutes_west,
-                       bool local_zone, bool wide, bool fast_path, int64_t* result) {
+// Taken in line into each entry, so that the mode folds away.
+__attribute__((always_inline)) inline bool parse_and_resolve(
+    ThreadDates& t, const char* text, int64_t now, int32_t minutes_west, bool local_zone,
+    bool wide, bool fast_path, int64_t* result) {
   struct tm local;
   if (!reference_local_time(t, now, &local)) return false;
 
@@ -218,11 +221,12 @@ bool parse_and_resolve(ThreadDates& t, const char* text, int64_t now, int32_t mi
   int64_t start;
   if (s.has_epoch) {
     start = s.epoch_seconds;
-    if (!date_fits(s, start)) return false;
+    if (!date_fits(wide, start)) return false;
   } else {
     if (s.date_count != 0 || s.time_count != 0 || s.day_count != 0) {
-      if (!date_convert(s, s.month, s.day, s.year, wide && s.year_as_written, s.hour, s.minute,
-                        s.second, s.meridian, s.dst_mode, &start))
+      uint32_t year = wide && s.year_as_written ? s.year : date_window_year(s.year);
+      if (!date_convert(s, s.month, s.day, year, s.hour, s.minute, s.second, s.meridian,
+                        s.dst_mode, &start))
         return false;
     } else {
       start = now;
@@ -230,17 +234,17 @@ bool parse_and_resolve(ThreadDates& t, const char* text, int64_t now, int32_t mi
         return false;
     }
 
-    if (!advance(s, &start, s.relative_seconds)) return false;
+    if (!advance(wide, &start, s.relative_seconds)) return false;
     if (s.relative_months != 0) {
       int64_t delta;
       if (!date_relative_month(s, start, s.relative_months, &delta) ||
-          !advance(s, &start, delta))
+          !advance(wide, &start, delta))
         return false;
     }
     if (s.day_count != 0 && s.date_count == 0) {
       int64_t delta;
       if (!date_relative_weekday(s, start, s.weekday_ordinal, s.weekday_number, &delta) ||
-          !advance(s, &start, delta))
+          !advance(wide, &start, delta))
         return false;
     }
   }

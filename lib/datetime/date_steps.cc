@@ -53,10 +53,11 @@ bool date_convert(const DateParseState& state, uint32_t month, uint32_t day, uin
                   uint32_t hour, uint32_t minute, uint32_t second, int32_t meridian,
                   int32_t dst_mode, int64_t* value) {
   static const uint32_t kMonthLengths[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  // The 64-bit entry takes any year from 1 here: a step may bring the date
+  // into its range, which it checks on the result. No text names a year 0.
+  if (year == 0 || (!state.wide && (year < 1970 || year > 2037)) || month < 1 || month > 12)
+    return false;
   bool leap = civil::is_leap_year(year);
-  // The 64-bit entry takes any year here: a step may bring the date into
-  // its range, which it checks on the result.
-  if ((!state.wide && (year < 1970 || year > 2037)) || month < 1 || month > 12) return false;
   uint32_t month_length = kMonthLengths[month - 1] + (leap && month == 2 ? 1 : 0);
   if (day < 1 || day > month_length) return false;
 

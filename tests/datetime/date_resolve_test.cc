@@ -767,6 +767,8 @@ constexpr Date64Case kRangeCases[] = {
     {"1970-01-01 UTC -1 year", -31536000, -1},
     {"0099-12-31 23:00 UTC +1 hour", -59011459200, 946684800},
     {"0100-02-01 -1 month", -59011459200, -1},
+    {"0001-01-01 UTC 99 years", -59011459200, -1},
+    {"0000-12-31 UTC 1 day", kFails, 978307200},  // no text names a year 0
     {"0100-01-01 UTC -1 second", kFails, -1},
     {"9999-12-31 23:59:59 UTC +1 second", kFails, -1},
     {"9999-12-01 +1 month", kFails, -1},

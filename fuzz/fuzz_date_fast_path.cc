@@ -6,6 +6,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "fuzz/dates_fuzz_text.h"
 #include "lib/datetime/date_fast_path.h"
 #include "lib/datetime/date_parse.h"
 #include "tests/support/date_record.h"
@@ -36,15 +37,9 @@ bool same_record(const DateParseState& a, const DateParseState& b) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size == 0) return 0;
-  // An exact-size copy of the bytes after the first, so that a read past
-  // the NUL is caught.
-  char* text = static_cast<char*>(malloc(size));
-  memcpy(text, data + 1, size - 1);
-  text[size - 1] = '\0';
+  char* text = dates_fuzz_text(data, size, kZones, kZoneCount);
+  if (text == nullptr) return 0;
   unsigned choice = data[0];
-  setenv("TZ", kZones[choice % kZoneCount], 1);
-  date_zone_setup();
   struct date_reference reference = {1718625600, 0, -120, 0};  // 2024-06-17 12:00 UTC
   if (choice / kZoneCount % 2 == 0) date_local_reference(reference.time, &reference);
 

@@ -23,6 +23,7 @@
 #include <string.h>
 #include <time.h>
 
+#include "fuzz/dates_fuzz_text.h"
 #include "lib/datetime/date_parse.h"
 #include "tests/support/date_record.h"
 #include "tessel.h"
@@ -41,15 +42,9 @@ constexpr uint32_t kNoYear = 0xFFFFFFFF;
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size == 0) return 0;
-  // An exact-size copy of the bytes after the first, so that a read past
-  // the NUL is caught.
-  char* text = static_cast<char*>(malloc(size));
-  memcpy(text, data + 1, size - 1);
-  text[size - 1] = '\0';
+  char* text = dates_fuzz_text(data, size, kZones, kZoneCount);
+  if (text == nullptr) return 0;
   unsigned choice = data[0];
-  setenv("TZ", kZones[choice % kZoneCount], 1);
-  date_zone_setup();
   struct date_reference record;
   if (!date_local_reference(kReferences[choice / kZoneCount % 2], &record)) abort();
   const int64_t now = record.time;

@@ -20,7 +20,6 @@ void accumulate(DateParseState* state, int64_t* total, int64_t amount) {
   if (!date_fits_32_bits(amount) || !date_fits_32_bits(*total)) state->relative_overflow = true;
 }
 
-
 // The value of a numeric zone written as [+-]hhmm, in minutes west of UTC.
 int32_t numeric_zone(DateValue written) {
   int32_t n = static_cast<int32_t>(static_cast<uint32_t>(written));

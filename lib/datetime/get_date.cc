@@ -1,5 +1,6 @@
-// get_date: a text parsed into the call's parse state, by the fast path or
-// the grammar, then resolved into a date-time value. What is kept from one
+// get_date and get_date64: a text parsed into the call's parse state, by the
+// fast path or the grammar, then resolved into a date-time value by the one
+// resolution under both, get_date's checks made over it. What is kept from one
 // call to the next (the zone set-up, the reference time's conversion, the
 // record for the current time) is each thread's own, so that threads parse
 // at once without waiting for one another.

@@ -1,4 +1,5 @@
-// Calls per second of get_date over a mixed set of texts and of posixtime.
+// Calls per second of get_date and get_date64 over a mixed set of texts and
+// of posixtime and posixtime64.
 // The zone is the process's own: run with TZ unset and with TZ set to compare.
 #include <benchmark/benchmark.h>
 
@@ -41,6 +42,23 @@ void BM_GetDateMixed(benchmark::State& state) {
 }
 BENCHMARK(BM_GetDateMixed);
 
+// get_date64 over the same texts against the same instant.
+void get_date64_over(benchmark::State& state, const char* const* texts, int count) {
+  const int64_t now = 1718625600;
+  int i = 0;
+  int64_t value;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(get_date64(texts[i], &now, &value));
+    if (++i == count) i = 0;
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
+void BM_GetDate64Mixed(benchmark::State& state) {
+  get_date64_over(state, kTexts, kTextCount);
+}
+BENCHMARK(BM_GetDate64Mixed);
+
 // The layouts most texts come in, mail and ISO dates, against a fixed
 // reference. With two threads calling at once the throughput (items per
 // second of real time) shows whether anything shared makes them wait.
@@ -79,6 +97,11 @@ void BM_GetDateCorpusLayouts(benchmark::State& state) {
 }
 BENCHMARK(BM_GetDateCorpusLayouts)->Threads(1)->Threads(2)->UseRealTime();
 
+void BM_GetDate64CorpusLayouts(benchmark::State& state) {
+  get_date64_over(state, kCorpusTexts, kCorpusCount);
+}
+BENCHMARK(BM_GetDate64CorpusLayouts);
+
 void BM_GetDateCurrentTime(benchmark::State& state) {
   int i = 0;
   for (auto _ : state) {
@@ -99,6 +122,18 @@ void BM_Posixtime(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_Posixtime);
+
+void BM_Posixtime64(benchmark::State& state) {
+  const char* const texts[] = {"01020304", "0102030495", "010203041995.30", "06171230"};
+  int i = 0;
+  int64_t value;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(posixtime64(texts[i], &value));
+    i = (i + 1) & 3;
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_Posixtime64);
 
 }  // namespace
 

@@ -29,7 +29,7 @@
 
 namespace {
 
-const char kVersion[] = "Xar corvale 3.13";
+const char kVersion[] = "Xar corvale 3.14";
 const char kOwnName[] = "burrow";
 const char kDomain[] = "corvale";
 

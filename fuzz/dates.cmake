@@ -1,6 +1,7 @@
 # get_date and posixtime on arbitrary bytes: every input gives a value or -1;
-# and get_date with its fast path against the grammar alone.
-foreach(target fuzz_get_date fuzz_posixtime fuzz_date_fast_path)
+# get_date with its fast path against the grammar alone; and get_date64
+# against get_date.
+foreach(target fuzz_get_date fuzz_posixtime fuzz_date_fast_path fuzz_get_date64)
   tessel_fuzz_target(${target} ${CMAKE_CURRENT_SOURCE_DIR}/${target}.cc
                                ${CMAKE_CURRENT_SOURCE_DIR}/dates_fuzz_zone.cc)
 endforeach()

@@ -6,6 +6,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "fuzz/dates_fuzz_text.h"
 #include "lib/datetime/date_fast_path.h"
 #include "lib/datetime/date_parse.h"
 #include "tests/support/date_record.h"
@@ -23,26 +24,22 @@ bool same_record(const DateParseState& a, const DateParseState& b) {
          a.day_count == b.day_count && a.relative_count == b.relative_count &&
          a.time_count == b.time_count && a.zone_count == b.zone_count &&
          a.zone_minutes_west == b.zone_minutes_west && a.day == b.day &&
-         a.month == b.month && a.year == b.year && a.hour == b.hour &&
+         a.month == b.month && a.year == b.year && a.year_as_written == b.year_as_written &&
+         a.hour == b.hour &&
          a.minute == b.minute && a.second == b.second && a.meridian == b.meridian &&
          a.relative_months == b.relative_months &&
          a.relative_seconds == b.relative_seconds &&
-         a.relative_overflow == b.relative_overflow && a.has_epoch == b.has_epoch &&
+         a.relative_overflow == b.relative_overflow &&
+         a.relative_overflow_64 == b.relative_overflow_64 && a.has_epoch == b.has_epoch &&
          a.epoch_seconds == b.epoch_seconds;
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size == 0) return 0;
-  // An exact-size copy of the bytes after the first, so that a read past
-  // the NUL is caught.
-  char* text = static_cast<char*>(malloc(size));
-  memcpy(text, data + 1, size - 1);
-  text[size - 1] = '\0';
+  char* text = dates_fuzz_text(data, size, kZones, kZoneCount);
+  if (text == nullptr) return 0;
   unsigned choice = data[0];
-  setenv("TZ", kZones[choice % kZoneCount], 1);
-  date_zone_setup();
   struct date_reference reference = {1718625600, 0, -120, 0};  // 2024-06-17 12:00 UTC
   if (choice / kZoneCount % 2 == 0) date_local_reference(reference.time, &reference);
 

@@ -382,13 +382,25 @@ TESSEL_API void mode_string(uint16_t mode, char *buffer);
 TESSEL_API void filemodestring(const struct stat *status, char *buffer);
 
 /* ==== Dates =============================================================
- * Date-time values are int32_t seconds since 1970-01-01 00:00:00 UTC; -1
- * means invalid. Local time follows TZ, set up again whenever it changed
- * since the calling thread's last call. get_date, posixtime and posixtm
- * may be called from many threads at once; changing TZ while another
- * thread parses is undefined, as it is for the C library's conversions.
- * getdate_yyparse and posixtime_zzparse each run over one process-wide
- * record and are not thread-safe. None of them prints anything.           */
+ * Date-time values count seconds since 1970-01-01 00:00:00 UTC, in two
+ * families of entry points. The 32-bit family (get_date, posixtime,
+ * posixtm) gives int32_t values, with -1 for invalid: get_date reads the
+ * years 1970-2037, posixtime whatever fits 32 bits. The 64-bit family
+ * (get_date64, posixtime64) gives int64_t values through a result pointer
+ * and reports failure apart, so that every value is a time: its range is
+ * every instant whose calendar date, in the zone the text names or else
+ * the local one, lies between 0100-01-01 and 9999-12-31 of the proleptic
+ * Gregorian calendar, relative steps included; anything outside fails,
+ * and a relative sum that overflows fails rather than wraps. Both families
+ * read the same texts the same way where the 32-bit value exists; a year
+ * written with three digits or more is taken as written by the 64-bit
+ * family ("0099" is the year 99), which get_date reads through its
+ * two-digit window. Local time follows TZ, set up again whenever it
+ * changed since the calling thread's last call. All of them may be called
+ * from many threads at once; changing TZ while another thread parses is
+ * undefined, as it is for the C library's conversions. getdate_yyparse
+ * and posixtime_zzparse each run over one process-wide record and are not
+ * thread-safe. None of them prints anything.                              */
 
 /* The reference time of get_date: the layout of the old C library's timeb. */
 struct date_reference {
@@ -399,8 +411,10 @@ struct date_reference {
 };
 /* The date-time value of the free-form TEXT ("tomorrow 10:30 pm",
    "1995-06-17", "3 days ago"), relative to *NOW (NULL: the current time and
-   the local zone); -1 when TEXT is not a valid date, the result does not
-   fit 32 bits or, with NOW null, the clock cannot be read. A result of
+   the local zone); -1 when TEXT is not a valid date, its date lies outside
+   1970-2037, the result or a step on the way does not fit 32 bits, a
+   relative sum leaves 32 bits or, with NOW null, the clock cannot be read
+   or is past 32 bits. Years up to 99 are 2000-2037 (0-37) and 1938-1999. A result of
    exactly -1 is returned as 0. A time written without a zone takes the
    offset the local zone had then (the one after the switch where the clock
    jumped or was put back), unless NOW->timezone differs from the library's
@@ -412,11 +426,13 @@ TESSEL_API int32_t get_date(const char *text, const struct date_reference *now);
    parses with its own): it starts at an empty text.                        */
 TESSEL_API int getdate_yyparse(void);
 /* The 64-bit form of get_date: the same date language, relative to *NOW
-   (seconds since 1970-01-01 00:00:00 UTC; NULL: the current time); times
-   written without a zone are read in the local zone. Every instant whose
-   calendar date (in the zone the text names, else the local one) lies
-   between 0100-01-01 and 9999-12-31 of the proleptic Gregorian calendar is
-   a result. 0 with the value in *RESULT, or -1 with *RESULT untouched when
+   (seconds since 1970-01-01 00:00:00 UTC; NULL: the clock's whole 64-bit
+   value); times written without a zone are read in the local zone. Every
+   instant whose calendar date (in the zone the text names, else the local
+   one) lies between 0100-01-01 and 9999-12-31 of the proleptic Gregorian
+   calendar is a result, also where relative steps bring the date written
+   there. A year of one or two digits keeps the window (0-37: 2000-2037,
+   38-99: 1938-1999); one of three or more is taken as written. 0 with the value in *RESULT, or -1 with *RESULT untouched when
    TEXT is not a valid date, the result lies outside that range, or the
    clock cannot be read. There is no value reserved for failure:
    1969-12-31 23:59:59 UTC is -1. Since TESSEL_1.1.                        */
@@ -428,11 +444,14 @@ TESSEL_API int get_date64(const char *text, const int64_t *now, int64_t *result)
    Thread-safe, with the same zone set-up as get_date. Since TESSEL_1.1.   */
 TESSEL_API int tessel_local_time(int64_t seconds, struct tm *out);
 
-/* ==== Compact timestamps ================================================ */
-/* The local time of MMDDhhmm[[CC]YY][.ss] (YY 69-99 is 19YY, 00-68 20YY;
-   no year: the current one); -1 when TEXT is not such a timestamp, the
-   time cannot be represented or, without a year, the clock cannot be
-   read.                                                                    */
+/* ==== Compact timestamps ================================================
+ * MMDDhhmm[[CC]YY][.ss] in local time, in the two families of the Dates
+ * banner: posixtime and posixtm in 32 bits, posixtime64 in 64 bits with
+ * the full year from 1900 to 9999 (and past that no date: 9999-12-31
+ * 23:59:60 fails). YY 69-99 is 19YY, 00-68 20YY, in both.                  */
+/* The local time of MMDDhhmm[[CC]YY][.ss] (no year: the current one); -1
+   when TEXT is not such a timestamp, CCYY is before 1900, the time does not
+   fit 32 bits or, without a year, the clock cannot be read.               */
 TESSEL_API int32_t posixtime(const char *text);
 /* As posixtime, but the normalised broken-down time in a record of the
    calling thread that its next call overwrites; NULL where posixtime gives
@@ -442,9 +461,10 @@ TESSEL_API struct tm *posixtm(const char *text);
    It reads a process-wide record that the library never sets up (posixtime
    parses with its own): it starts at an empty text.                        */
 TESSEL_API int posixtime_zzparse(void);
-/* The 64-bit form of posixtime: the same timestamps and checks, CCYY up to
-   9999. 0 with the value in *RESULT, or -1 with *RESULT untouched. Since
-   TESSEL_1.1.                                                              */
+/* The 64-bit form of posixtime: the same timestamps and checks, CCYY from
+   1900 up to 9999, and without a year the clock's, past 2038 too. 0 with
+   the value in *RESULT (-1 is 1969-12-31 23:59:59 UTC, a time like any
+   other), or -1 with *RESULT untouched. Since TESSEL_1.1.                  */
 TESSEL_API int posixtime64(const char *text, int64_t *result);
 
 /* ==== Wildcards =========================================================

@@ -9,6 +9,7 @@
 
 #include "tessel.h"
 #include "lib/datetime/compact_time.h"
+#include "lib/datetime/date_parse.h"
 #include "lib/zone/zone_setup.h"
 #include "compact_grammar.h"
 #include "platform/host/host_calls.h"
@@ -66,26 +67,32 @@ bool compact_set_seconds(struct tm* time, int seconds) {
 
 namespace {
 
-// TEXT's value and its normalised broken-down time in *TIME; -1 when TEXT is
-// no such timestamp or the time does not fit. A day past the month's end
-// carries into the reading. Seconds past 59 count on from the minute's
+// TEXT's value in *VALUE and its normalised broken-down time in *TIME; false
+// when TEXT is no such timestamp or the time is out of range: outside 32
+// bits, or for WIDE past 9999-12-31 in local time. A day past the month's
+// end carries into the reading. Seconds past 59 count on from the minute's
 // second 59: where the zone counts leap seconds, 23:59:60 is the inserted
 // second itself, and elsewhere 01:59:60 stays a second after 01:59:59 when
 // the clock jumps at 02:00. The C library's mktime would decide a repeated
 // or skipped hour by a guess it keeps for the whole process, so that the
 // same text gave another value after another call or in another thread.
-int32_t compact_convert(const char* text, struct tm* time) {
+bool compact_convert(const char* text, bool wide, struct tm* time, int64_t* value) {
   *time = {};
   time->tm_isdst = -1;
   CompactParse parse = {text, time};
-  if (compact_grammar_parse(&parse) != 0) return -1;
+  if (compact_grammar_parse(&parse) != 0) return false;
   int extra_seconds = time->tm_sec > 59 ? time->tm_sec - 59 : 0;
   time->tm_sec -= extra_seconds;
-  int64_t value;
-  if (!zone_current_wall_time(civil::tm_seconds(*time), &value)) return -1;
-  value += extra_seconds;
-  if (value < INT32_MIN || value > INT32_MAX || !zone_current_local_time(value, time)) return -1;
-  return static_cast<int32_t>(value);
+  int64_t v;
+  if (!zone_current_wall_time(civil::tm_seconds(*time), &v)) return false;
+  v += extra_seconds;
+  if (!wide && (v < INT32_MIN || v > INT32_MAX)) return false;
+  if (!zone_current_local_time(v, time)) return false;
+  // The full year is at least 1900, so that only the end of the range is
+  // within reach.
+  if (time->tm_year > kDateLastYear - 1900) return false;
+  *value = v;
+  return true;
 }
 
 }  // namespace
@@ -94,14 +101,14 @@ extern "C" {
 
 TESSEL_API int32_t posixtime(const char* text) {
   struct tm time;
-  return compact_convert(text, &time);
+  int64_t value;
+  return compact_convert(text, false, &time, &value) ? static_cast<int32_t>(value) : -1;
 }
 
-// For now over the 32-bit path.
 TESSEL_API int posixtime64(const char* text, int64_t* result) {
   struct tm time;
-  int32_t value = compact_convert(text, &time);
-  if (value == -1) return -1;
+  int64_t value;
+  if (!compact_convert(text, true, &time, &value)) return -1;
   *result = value;
   return 0;
 }
@@ -109,7 +116,9 @@ TESSEL_API int posixtime64(const char* text, int64_t* result) {
 TESSEL_API struct tm* posixtm(const char* text) {
   static thread_local struct tm result;
   struct tm time;
-  if (compact_convert(text, &time) == -1) return nullptr;
+  int64_t value;
+  // The instant -1 has always been taken for a failure here.
+  if (!compact_convert(text, false, &time, &value) || value == -1) return nullptr;
   result = time;
   return &result;
 }

@@ -18,6 +18,21 @@ enum MeridianKind { MERIDIAN_AM = 0, MERIDIAN_PM = 1, MERIDIAN_24 = 2 };
 // hold calendar and clock values keep only the low 32 bits and wrap, as the
 // grammar expects.
 typedef int64_t DateValue;
+// A number written with leading zeros whose digits may hold a year of three
+// digits or more ("0099", "00991231"; the value up to 99, or up to 999999
+// with seven digits or more) carries kPaddedNumber added with its sign, far
+// beyond any other value, so that the year it gives is taken as written.
+// Actions read a number through date_number() or through its low 32 bits,
+// which drop the mark.
+constexpr DateValue kPaddedNumber = DateValue{1} << 40;
+inline bool date_padded(DateValue value) {
+  return value >= kPaddedNumber / 2 || value <= -kPaddedNumber / 2;
+}
+inline DateValue date_number(DateValue value) {
+  return value >= kPaddedNumber / 2    ? value - kPaddedNumber
+         : value <= -kPaddedNumber / 2 ? value + kPaddedNumber
+                                       : value;
+}
 
 struct DateParseState {
   const char* input_position = "";  // never null, even in a record not yet set up
@@ -34,13 +49,21 @@ struct DateParseState {
   int32_t zone_count;
   int32_t zone_minutes_west;
   uint32_t day, month, year;
+  // Whether a year up to 99 is the year as written: one written with three
+  // digits or more ("0099"), or the reference time's. The 64-bit entry
+  // leaves it as it is; get_date reads every year up to 99 as a two-digit
+  // one.
+  bool year_as_written;
   uint32_t hour, minute, second;
   int32_t meridian;
-  // Accumulated in 64 bits; once either leaves the 32-bit range the text
-  // describes no representable date and get_date fails.
+  // Accumulated in 64 bits. Once either sum, or one of its amounts, leaves
+  // the 32-bit range, get_date fails (relative_overflow); the 64-bit entry
+  // fails only where a sum leaves 64 bits (relative_overflow_64), which
+  // stops the sums.
   int64_t relative_months;
   int64_t relative_seconds;
   bool relative_overflow;
+  bool relative_overflow_64;
   // "@SECONDS": the text names this instant, whatever the zone. Kept in 64
   // bits; each entry point checks that it fits its own range.
   bool has_epoch;
@@ -51,6 +74,9 @@ struct DateParseState {
   bool local_zone;
   // The local zone's rules, as this thread set them up for the call.
   const struct ZoneTable* zone_table;
+  // The 64-bit entry's reading: years as written, and every step checked
+  // for the overflow of 64 bits rather than for the 32-bit range.
+  bool wide;
 };
 // The one record that the exported getdate_yyparse runs over; get_date keeps
 // its own on its stack.
@@ -105,13 +131,31 @@ void date_zone_setup();
 // sets the zone up from nothing. No other thread may be parsing.
 void date_zone_forget();
 
-// get_date without its fast path: every text goes through the grammar. The
-// tests hold the fast path against it.
+// get_date and get_date64 without their fast path: every text goes through
+// the grammar. The tests hold the fast path against them.
 int32_t get_date_grammar_only(const char* text, const struct date_reference* now);
+int get_date64_grammar_only(const char* text, const int64_t* now, int64_t* result);
 
 // Resolution. Times are 64-bit here; get_date checks the 32-bit range.
 inline bool date_fits_32_bits(int64_t value) { return value >= INT32_MIN && value <= INT32_MAX; }
-// A calendar date and clock time read in STATE's zone.
+// An instant on the way to the result: within 32 bits for get_date. The
+// 64-bit entry checks its range on the result only, since a step may bring
+// a date into it; on the way an instant stays within 2^52 seconds (some 140
+// million years) of 1970, so that no step after it can overflow.
+constexpr int64_t kDateReach = int64_t{1} << 52;
+inline bool date_fits(bool wide, int64_t value) {
+  return wide ? value >= -kDateReach && value <= kDateReach : date_fits_32_bits(value);
+}
+// The range of the 64-bit entries: the calendar dates 0100-01-01 to
+// 9999-12-31.
+constexpr int64_t kDateFirstYear = 100;
+constexpr int64_t kDateLastYear = 9999;
+// Two-digit years: 0-37 are 2000-2037, 38-99 are 1938-1999.
+inline uint32_t date_window_year(uint32_t year) {
+  return year <= 37 ? year + 2000 : year <= 99 ? year + 1900 : year;
+}
+// A calendar date and clock time read in STATE's zone; YEAR is the full
+// year, through the window where it was one.
 bool date_convert(const DateParseState& state, uint32_t month, uint32_t day, uint32_t year,
                   uint32_t hour, uint32_t minute, uint32_t second, int32_t meridian,
                   int32_t dst_mode, int64_t* value);
@@ -120,7 +164,8 @@ bool date_convert(const DateParseState& state, uint32_t month, uint32_t day, uin
 // Sunday) with its ORDINAL.
 bool date_relative_month(const DateParseState& state, int64_t start, int64_t months,
                          int64_t* delta);
-bool date_relative_weekday(int64_t start, DateValue ordinal, int32_t number, int64_t* delta);
+bool date_relative_weekday(const DateParseState& state, int64_t start, DateValue ordinal,
+                           int32_t number, int64_t* delta);
 // The first instant of the local day that LOCAL, a broken-down local time
 // under TABLE, falls on.
 bool date_local_midnight(const struct ZoneTable* table, const struct tm& local,

@@ -2,15 +2,21 @@
 // fast path recognise it, resolved into the call's parse state (the clock,
 // the calendar date, the zone, the weekday and the relative steps), which
 // get_date then turns into a date-time value.
+#include <limits.h>
 #include <stdint.h>
 
 #include "lib/datetime/date_parse.h"
 
 namespace {
 
+// Amounts are at most a 32-bit count times a fortnight's seconds, so their
+// product never leaves 64 bits; the sums may.
 void accumulate(DateParseState* state, int64_t* total, int64_t amount) {
-  if (state->relative_overflow) return;
-  *total += amount;
+  if (state->relative_overflow_64) return;
+  if (__builtin_add_overflow(*total, amount, total)) {
+    state->relative_overflow_64 = state->relative_overflow = true;
+    return;
+  }
   if (!date_fits_32_bits(amount) || !date_fits_32_bits(*total)) state->relative_overflow = true;
 }
 
@@ -56,7 +62,7 @@ void date_zone(DateParseState* state, DateValue minutes_west, int32_t dst_mode) 
 }
 
 void date_weekday(DateParseState* state, DateValue ordinal, DateValue number) {
-  state->weekday_ordinal = ordinal;
+  state->weekday_ordinal = date_number(ordinal);
   state->weekday_number = static_cast<int32_t>(number);
 }
 
@@ -69,20 +75,25 @@ void date_calendar_year(DateParseState* state, DateValue month, DateValue day,
                         DateValue year) {
   date_calendar(state, month, day);
   state->year = low_bits(year);
+  state->year_as_written = date_padded(year);
 }
 
 void date_relative_seconds(DateParseState* state, DateValue count, DateValue seconds_per_unit) {
-  accumulate(state, &state->relative_seconds, count * seconds_per_unit);
+  accumulate(state, &state->relative_seconds, date_number(count) * seconds_per_unit);
 }
 
 void date_relative_months(DateParseState* state, DateValue count, DateValue months_per_unit) {
-  accumulate(state, &state->relative_months, count * months_per_unit);
+  accumulate(state, &state->relative_months, date_number(count) * months_per_unit);
 }
 
 // "ago" turns round everything accumulated so far, not only the last unit.
 void date_ago(DateParseState* state) {
   DateParseState& s = *state;
-  if (s.relative_overflow) return;
+  if (s.relative_overflow_64) return;
+  if (s.relative_seconds == INT64_MIN || s.relative_months == INT64_MIN) {
+    s.relative_overflow_64 = s.relative_overflow = true;
+    return;
+  }
   s.relative_seconds = -s.relative_seconds;
   s.relative_months = -s.relative_months;
   if (!date_fits_32_bits(s.relative_seconds) || !date_fits_32_bits(s.relative_months))
@@ -96,11 +107,13 @@ void date_bare_number(DateParseState* state, DateValue value) {
   uint32_t v = low_bits(value);
   if (s.time_count != 0 && s.date_count != 0 && s.relative_count == 0) {
     s.year = v;
+    s.year_as_written = date_padded(value);
   } else if (v > 10000) {
     ++s.date_count;
     s.day = v % 100;
     s.month = v / 100 % 100;
     s.year = v / 10000;
+    s.year_as_written = date_padded(value);
   } else {
     ++s.time_count;
     if (v <= 99) {
@@ -124,7 +137,8 @@ bool date_date_and_time(DateParseState* state, DateValue glued) {
 
 bool date_number_date_and_time(DateParseState* state, DateValue date, DateValue glued) {
   uint32_t v = low_bits(date);
-  date_calendar_year(state, v / 100 % 100, v % 100, v / 10000);
+  date_calendar_year(state, v / 100 % 100, v % 100,
+                     date_padded(date) ? v / 10000 + kPaddedNumber : v / 10000);
   return date_date_and_time(state, glued);
 }
 
@@ -132,7 +146,8 @@ void date_basic_date_time(DateParseState* state, DateValue packed, bool has_zone
                           DateValue zone) {
   uint64_t v = static_cast<uint64_t>(packed);
   uint64_t date = v / 1000000, time = v % 1000000;
-  date_calendar_year(state, date / 100 % 100, date % 100, date / 10000);
+  // The year has its four digits: it is the year as written.
+  date_calendar_year(state, date / 100 % 100, date % 100, date / 10000 + kPaddedNumber);
   if (has_zone) date_clock_seconds_zone(state, time / 10000, time / 100 % 100, time % 100, zone);
   else date_clock(state, time / 10000, time / 100 % 100, time % 100, MERIDIAN_24);
   ++state->date_count;

@@ -15,13 +15,6 @@ namespace {
 using civil::days_from_civil;
 using civil::kSecondsPerDay;
 
-// Two-digit years: 0-37 are 2000-2037, 38-99 are 1938-1999.
-uint32_t window_year(uint32_t year) {
-  if (year <= 37) return year + 2000;
-  if (year <= 99) return year + 1900;
-  return year;
-}
-
 int64_t clock_seconds(const struct tm& tm) {
   return (int64_t{tm.tm_hour} * 60 + tm.tm_min) * 60 + tm.tm_sec;
 }
@@ -60,9 +53,11 @@ bool date_convert(const DateParseState& state, uint32_t month, uint32_t day, uin
                   uint32_t hour, uint32_t minute, uint32_t second, int32_t meridian,
                   int32_t dst_mode, int64_t* value) {
   static const uint32_t kMonthLengths[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  year = window_year(year);
+  // The 64-bit entry takes any year from 1 here: a step may bring the date
+  // into its range, which it checks on the result. No text names a year 0.
+  if (year == 0 || (!state.wide && (year < 1970 || year > 2037)) || month < 1 || month > 12)
+    return false;
   bool leap = civil::is_leap_year(year);
-  if (year < 1970 || year > 2037 || month < 1 || month > 12) return false;
   uint32_t month_length = kMonthLengths[month - 1] + (leap && month == 2 ? 1 : 0);
   if (day < 1 || day > month_length) return false;
 
@@ -72,7 +67,7 @@ bool date_convert(const DateParseState& state, uint32_t month, uint32_t day, uin
   int64_t wall = days * kSecondsPerDay + tod;
   if (dst_mode == DST_MAYBE && state.local_zone) {
     int64_t v;
-    if (!zone_wall_instant(state.zone_table, wall, &v) || !date_fits_32_bits(v)) return false;
+    if (!zone_wall_instant(state.zone_table, wall, &v) || !date_fits(state.wide, v)) return false;
     *value = v;
     return true;
   }
@@ -80,7 +75,7 @@ bool date_convert(const DateParseState& state, uint32_t month, uint32_t day, uin
   // The zone of the text, or the one the caller's record names: its
   // standard offset, and an hour less when daylight saving is in force.
   int64_t v = wall + state.zone_minutes_west * int64_t{60};
-  if (!date_fits_32_bits(v)) return false;
+  if (!date_fits(state.wide, v)) return false;
   if (dst_mode == DST_MAYBE) {
     int64_t east;
     bool daylight;
@@ -99,9 +94,13 @@ bool date_relative_month(const DateParseState& state, int64_t start, int64_t mon
   if (!date_kept_local_time(start, &tm)) return false;
   int64_t total = 12 * (static_cast<int64_t>(tm.tm_year) + 1900) + tm.tm_mon + months;
   if (total < 0 || total / 12 > UINT32_MAX) return false;
+  // The year reached is a count, not a text: the 64-bit entry takes it as it
+  // is, while get_date has always read one up to 99 through the window.
+  uint32_t year = static_cast<uint32_t>(total / 12);
+  if (!state.wide) year = date_window_year(year);
   int64_t future;
   if (!date_convert(state, static_cast<uint32_t>(total % 12 + 1),
-                    static_cast<uint32_t>(tm.tm_mday), static_cast<uint32_t>(total / 12),
+                    static_cast<uint32_t>(tm.tm_mday), year,
                     static_cast<uint32_t>(tm.tm_hour), static_cast<uint32_t>(tm.tm_min),
                     static_cast<uint32_t>(tm.tm_sec), MERIDIAN_24, DST_MAYBE, &future))
     return false;
@@ -111,8 +110,7 @@ bool date_relative_month(const DateParseState& state, int64_t start, int64_t mon
   // between the local date and time aimed at and those of FUTURE.
   struct tm future_tm;
   if (!date_kept_local_time(future, &future_tm)) return false;
-  int64_t aimed = days_from_civil(window_year(static_cast<uint32_t>(total / 12)), total % 12 + 1,
-                                  tm.tm_mday);
+  int64_t aimed = days_from_civil(year, total % 12 + 1, tm.tm_mday);
   int64_t shown = days_from_civil(int64_t{future_tm.tm_year} + 1900, future_tm.tm_mon + 1,
                                   future_tm.tm_mday);
   *delta = (future - start) + (aimed - shown) * kSecondsPerDay + clock_seconds(tm) -
@@ -123,13 +121,14 @@ bool date_relative_month(const DateParseState& state, int64_t start, int64_t mon
 // The first such weekday on or after START's day, moved by whole weeks for
 // an ordinal: 2 ("next") is one week further, 3 two weeks; -1 ("last") is
 // one week back, the same weekday of the week before.
-bool date_relative_weekday(int64_t start, DateValue ordinal, int32_t number, int64_t* delta) {
+bool date_relative_weekday(const DateParseState& state, int64_t start, DateValue ordinal,
+                           int32_t number, int64_t* delta) {
   struct tm tm;
   if (!date_kept_local_time(start, &tm)) return false;
   int64_t t = start + ((number - tm.tm_wday + 7) % 7) * kSecondsPerDay;
   if (ordinal < 0) t += ordinal * 7 * kSecondsPerDay;
   else if (ordinal > 1) t += (ordinal - 1) * 7 * kSecondsPerDay;
-  if (!date_fits_32_bits(t)) return false;
+  if (!date_fits(state.wide, t)) return false;
   return dst_correct(tm, start, t, delta);
 }
 

@@ -1,5 +1,6 @@
 // The scanner of free-form date texts and the word tables that fix the date
 // language's vocabulary. The grammar and the resolution live elsewhere.
+#include <stddef.h>
 #include <string.h>
 
 #include "lib/datetime/date_parse.h"
@@ -360,6 +361,7 @@ int date_next_token(DateParseState* state, DateValue* value) {
       // it would stand for some unrelated number. Leading zeros cost nothing.
       uint64_t digits = 0;
       bool too_large = false;
+      const char* first_digit = p;
       for (; is_digit(*p); ++p) {
         digits = digits * 10 + static_cast<uint64_t>(*p - '0');
         if (digits > UINT32_MAX) {
@@ -370,6 +372,9 @@ int date_next_token(DateParseState* state, DateValue* value) {
       state->digits_end = p;
       if (too_large) return OVERSIZED_NUMBER;
       *value = sign < 0 ? -static_cast<DateValue>(digits) : static_cast<DateValue>(digits);
+      ptrdiff_t written = p - first_digit;
+      if (written >= 3 && (digits <= 99 || (written >= 7 && digits <= 999999)))
+        *value += sign < 0 ? -kPaddedNumber : kPaddedNumber;
       // A number that would stand alone as a date, glued to a lone t.
       if (sign == 0 && digits > 10000 && (*p == 'T' || *p == 't') &&
           !(class_of(p[1]) & (kLetter | kPeriod)))

@@ -1,5 +1,6 @@
-// get_date: a text parsed into the call's parse state, by the fast path or
-// the grammar, then resolved into a date-time value. What is kept from one
+// get_date and get_date64: a text parsed into the call's parse state, by the
+// fast path or the grammar, then resolved into a date-time value by the one
+// resolution under both, get_date's checks made over it. What is kept from one
 // call to the next (the zone set-up, the reference time's conversion, the
 // record for the current time) is each thread's own, so that threads parse
 // at once without waiting for one another.
@@ -10,6 +11,7 @@
 #include "tessel.h"
 #include "lib/datetime/date_fast_path.h"
 #include "lib/datetime/date_parse.h"
+#include "lib/zone/civil.h"
 #include "lib/zone/zone_setup.h"
 #include "platform/host/host_calls.h"
 
@@ -154,7 +156,107 @@ bool date_local_reference(int32_t time, struct date_reference* record) {
 
 namespace {
 
-int32_t parse_and_resolve(const char* text, const struct date_reference* now, bool fast_path) {
+using civil::kSecondsPerDay;
+
+// The range of the 64-bit entry, as instants read on the wall clock.
+constexpr int64_t kRangeFirst = civil::days_from_civil(kDateFirstYear, 1, 1) * kSecondsPerDay;
+constexpr int64_t kRangeEnd = civil::days_from_civil(kDateLastYear + 1, 1, 1) * kSecondsPerDay;
+// No zone is two days or more from UTC, so that an instant this far inside
+// the range has its date inside it, whatever the zone.
+constexpr int64_t kZoneReach = 2 * kSecondsPerDay;
+
+// Whether VALUE's calendar date, in the zone the text names or else the
+// local one, lies in the range of the 64-bit entry.
+bool in_range(const DateParseState& s, int64_t value) {
+  if (s.dst_mode != DST_MAYBE) {
+    int64_t wall = value - s.zone_minutes_west * int64_t{60} + (s.dst_mode == DST_ON ? 3600 : 0);
+    return wall >= kRangeFirst && wall < kRangeEnd;
+  }
+  if (value >= kRangeFirst + kZoneReach && value < kRangeEnd - kZoneReach) return true;
+  if (value < kRangeFirst - kZoneReach || value >= kRangeEnd + kZoneReach) return false;
+  struct tm tm;
+  if (!local_time(value, &tm)) return false;
+  int64_t year = int64_t{tm.tm_year} + 1900;
+  return year >= kDateFirstYear && year <= kDateLastYear;
+}
+
+// VALUE moved by DELTA, on the way to the result; WIDE as the entry gave
+// it, so that the check folds into each entry.
+bool advance(bool wide, int64_t* value, int64_t delta) {
+  return !__builtin_add_overflow(*value, delta, value) && date_fits(wide, *value);
+}
+
+// The one resolution under both entries. TEXT read against NOW, with
+// MINUTES_WEST the zone of times without one unless LOCAL_ZONE; WIDE reads
+// for the 64-bit entry (years as written, its range checked on the result),
+// otherwise for get_date (two-digit years up to 99, 1970-2037, every step
+// within 32 bits).
+// Taken in line into each entry, so that the mode folds away.
+__attribute__((always_inline)) inline bool parse_and_resolve(
+    ThreadDates& t, const char* text, int64_t now, int32_t minutes_west, bool local_zone,
+    bool wide, bool fast_path, int64_t* result) {
+  struct tm local;
+  if (!reference_local_time(t, now, &local)) return false;
+
+  DateParseState s = {};
+  s.input_position = text;
+  s.dst_mode = DST_MAYBE;
+  s.date_count = s.day_count = s.relative_count = s.time_count = s.zone_count = 0;
+  s.zone_minutes_west = minutes_west;
+  s.year = static_cast<uint32_t>(local.tm_year + 1900);
+  s.month = static_cast<uint32_t>(local.tm_mon + 1);
+  s.day = static_cast<uint32_t>(local.tm_mday);
+  s.year_as_written = true;
+  s.hour = s.minute = s.second = 0;
+  s.meridian = MERIDIAN_24;
+  s.relative_months = s.relative_seconds = 0;
+  s.relative_overflow = s.relative_overflow_64 = false;
+  s.local_zone = local_zone;
+  s.zone_table = t.zone.table;
+  s.wide = wide;
+
+  if (!(fast_path && date_fast_parse(text, &s)) && date_grammar_parse(&s) != 0) return false;
+  if (s.time_count > 1 || s.zone_count > 1 || s.date_count > 1 || s.day_count > 1) return false;
+  if (wide ? s.relative_overflow_64 : s.relative_overflow) return false;
+
+  int64_t start;
+  if (s.has_epoch) {
+    start = s.epoch_seconds;
+    if (!date_fits(wide, start)) return false;
+  } else {
+    if (s.date_count != 0 || s.time_count != 0 || s.day_count != 0) {
+      uint32_t year = wide && s.year_as_written ? s.year : date_window_year(s.year);
+      if (!date_convert(s, s.month, s.day, year, s.hour, s.minute, s.second, s.meridian,
+                        s.dst_mode, &start))
+        return false;
+    } else {
+      start = now;
+      if (s.relative_count == 0 && !date_local_midnight(t.zone.table, local, &start))
+        return false;
+    }
+
+    if (!advance(wide, &start, s.relative_seconds)) return false;
+    if (s.relative_months != 0) {
+      int64_t delta;
+      if (!date_relative_month(s, start, s.relative_months, &delta) ||
+          !advance(wide, &start, delta))
+        return false;
+    }
+    if (s.day_count != 0 && s.date_count == 0) {
+      int64_t delta;
+      if (!date_relative_weekday(s, start, s.weekday_ordinal, s.weekday_number, &delta) ||
+          !advance(wide, &start, delta))
+        return false;
+    }
+  }
+  if (wide && !in_range(s, start)) return false;
+  *result = start;
+  return true;
+}
+
+// get_date over a caller's record or the current time: a value of 32 bits,
+// with -1 for failure and so 0 for the instant -1.
+int32_t get_date_32(const char* text, const struct date_reference* now, bool fast_path) {
   ThreadDates& t = thread_dates();
   zone_setup(t.zone);
 
@@ -163,84 +265,52 @@ int32_t parse_and_resolve(const char* text, const struct date_reference* now, bo
     if (!current_reference(t, &here)) return -1;
     now = &here;
   }
+  bool local_zone = now == &here || names_local_zone(t, *now);
+  int64_t value;
+  if (!parse_and_resolve(t, text, now->time, now->timezone, local_zone, false, fast_path,
+                         &value))
+    return -1;
+  return value == -1 ? 0 : static_cast<int32_t>(value);
+}
 
-  struct tm local;
-  if (!reference_local_time(t, now->time, &local)) return -1;
+// get_date64: the current time is the clock's whole value, and times
+// without a zone are always read in the local zone.
+int get_date_64(const char* text, const int64_t* now, int64_t* result, bool fast_path) {
+  ThreadDates& t = thread_dates();
+  zone_setup(t.zone);
 
-  DateParseState s = {};
-  s.input_position = text;
-  s.dst_mode = DST_MAYBE;
-  s.date_count = s.day_count = s.relative_count = s.time_count = s.zone_count = 0;
-  s.zone_minutes_west = now->timezone;
-  s.year = static_cast<uint32_t>(local.tm_year + 1900);
-  s.month = static_cast<uint32_t>(local.tm_mon + 1);
-  s.day = static_cast<uint32_t>(local.tm_mday);
-  s.hour = s.minute = s.second = 0;
-  s.meridian = MERIDIAN_24;
-  s.relative_months = s.relative_seconds = 0;
-  s.relative_overflow = false;
-  s.local_zone = now == &here || names_local_zone(t, *now);
-  s.zone_table = t.zone.table;
-
-  if (!(fast_path && date_fast_parse(text, &s)) && date_grammar_parse(&s) != 0) return -1;
-  if (s.time_count > 1 || s.zone_count > 1 || s.date_count > 1 || s.day_count > 1) return -1;
-  if (s.relative_overflow) return -1;
-  if (s.has_epoch)
-    return !date_fits_32_bits(s.epoch_seconds) ? -1
-           : s.epoch_seconds == -1             ? 0
-                                               : static_cast<int32_t>(s.epoch_seconds);
-
-  int64_t start;
-  if (s.date_count != 0 || s.time_count != 0 || s.day_count != 0) {
-    if (!date_convert(s, s.month, s.day, s.year, s.hour, s.minute, s.second, s.meridian,
-                      s.dst_mode, &start))
-      return -1;
+  int64_t reference;
+  if (now != nullptr) {
+    reference = *now;
   } else {
-    start = now->time;
-    if (s.relative_count == 0 && !date_local_midnight(t.zone.table, local, &start)) return -1;
+    time_t clock = host().time(nullptr);
+    if (clock == static_cast<time_t>(-1)) return -1;
+    reference = clock;
   }
-
-  start += s.relative_seconds;
-  if (!date_fits_32_bits(start)) return -1;
-  if (s.relative_months != 0) {
-    int64_t delta;
-    if (!date_relative_month(s, start, s.relative_months, &delta)) return -1;
-    start += delta;
-    if (!date_fits_32_bits(start)) return -1;
-  }
-  if (s.day_count != 0 && s.date_count == 0) {
-    int64_t delta;
-    if (!date_relative_weekday(start, s.weekday_ordinal, s.weekday_number, &delta)) return -1;
-    start += delta;
-    if (!date_fits_32_bits(start)) return -1;
-  }
-  return start == -1 ? 0 : static_cast<int32_t>(start);
+  int64_t value;
+  if (!parse_and_resolve(t, text, reference, 0, true, true, fast_path, &value)) return -1;
+  *result = value;
+  return 0;
 }
 
 }  // namespace
 
 int32_t get_date_grammar_only(const char* text, const struct date_reference* now) {
-  return parse_and_resolve(text, now, false);
+  return get_date_32(text, now, false);
+}
+
+int get_date64_grammar_only(const char* text, const int64_t* now, int64_t* result) {
+  return get_date_64(text, now, result, false);
 }
 
 extern "C" {
 
 TESSEL_API int32_t get_date(const char* text, const struct date_reference* now) {
-  return parse_and_resolve(text, now, true);
+  return get_date_32(text, now, true);
 }
 
-// For now over the 32-bit path: the value must fit 32 bits.
 TESSEL_API int get_date64(const char* text, const int64_t* now, int64_t* result) {
-  struct date_reference here;
-  if (now != nullptr) {
-    if (!date_fits_32_bits(*now)) return -1;
-    date_zone_setup();
-    if (!date_local_reference(static_cast<int32_t>(*now), &here)) return -1;
-  }
-  int32_t value = parse_and_resolve(text, now != nullptr ? &here : nullptr, true);
-  if (value == -1) return -1;
-  *result = value;
-  return 0;
+  return get_date_64(text, now, result, true);
 }
 
 }  // extern "C"

@@ -40,7 +40,7 @@ using tessel_test::write_catalogue_file;
 namespace {
 
 const std::string kProg = BURROW_PATH;
-const std::string kBanner = "\nXar corvale 3.13 - burrow\n\n";
+const std::string kBanner = "\nXar corvale 3.14 - burrow\n\n";
 const std::string kHint = "Try `" + kProg + " --help' for more information.\n";
 // The help's body: one message of its own in the catalogue, after the usage line.
 const std::string kHelpBody =
@@ -104,7 +104,7 @@ TEST(Burrow, HelpVersionAndUsage) {
       {{"-p"}, 0, kHelp, kBanner, {}},
       {{"--help", "x"}, 0, kHelp, kBanner, {"x"}},
       {{"--h", "x"}, 0, kHelp, kBanner, {"x"}},
-      {{"x", "--help", "--version", "-p"}, 0, "burrow - Xar corvale 3.13\n", "", {"x"}},
+      {{"x", "--help", "--version", "-p"}, 0, "burrow - Xar corvale 3.14\n", "", {"x"}},
       // An invalid mode is not looked at when there is no operand.
       {{"-m", "bad"}, 0, kHelp, kBanner, {}},
       {{"--ver", "x"}, 1, "", kProg + ": option `--ver' is ambiguous\n" + kBanner + kHint, {"x"}},
@@ -230,7 +230,7 @@ TEST(Burrow, MessagesAreTranslatedWhenACatalogueIsFound) {
       {{"-p", "--verbose", "a/b"}, 0, "",
        kProg + ": Verzeichnis „a“ angelegt\n" + kProg + ": Verzeichnis „a/b“ angelegt\n", {}},
       // The version line is never translated.
-      {{"--version"}, 0, "burrow - Xar corvale 3.13\n", "", {}},
+      {{"--version"}, 0, "burrow - Xar corvale 3.14\n", "", {}},
   };
   for (const auto& c : cases) check(c, kGerman);
 

@@ -204,4 +204,79 @@ TEST(Posixtime, ExportedParserStartsAtAnEmptyText) {
   EXPECT_EXIT(exit(posixtime_zzparse()), ::testing::ExitedWithCode(1), "");
 }
 
+// --- posixtime64 -----------------------------------------------------
+
+constexpr int64_t kFails = INT64_MIN;
+
+struct Compact64Case {
+  const char* text;
+  int64_t want;     // posixtime64's value; kFails: it fails
+  int32_t want_32;  // posixtime's
+};
+
+// In UTC: the full year from 1900 to 9999, the 32-bit edges, and the
+// two-digit window (Python's datetime).
+constexpr Compact64Case kRangeCases[] = {
+    {"010100001900", -2208988800, -1},
+    {"123123591899", kFails, -1},  // the full year must be 1900 or later
+    {"123123599999", 253402300740, -1},
+    {"123123599999.59", 253402300799, -1},
+    {"123123599999.60", kFails, -1},  // counts on into the year 10000
+    {"011903142038.07", 2147483647, 2147483647},
+    {"011903142038.08", 2147483648, -1},
+    {"121320451901.52", -2147483648, -2147483648},
+    {"121320451901.51", -2147483649, -1},
+    {"123123591969.59", -1, -1},  // a value; posixtime cannot tell it from a failure
+    {"010203042068", 3092699040, -1},
+    {"0102030468", 3092699040, -1},  // 68 is 2068
+    {"0102030469", -31438560, -31438560},
+    {"13010000", kFails, -1},
+};
+
+TEST(Posixtime64, ReadsFullYearsUpTo9999WherePosixtimeKeeps32Bits) {
+  ZoneScope zone("UTC0");
+  for (const auto& c : kRangeCases) {
+    SCOPED_TRACE(c.text);
+    int64_t got = 12345;
+    if (c.want == kFails) {
+      EXPECT_EQ(posixtime64(c.text, &got), -1);
+      EXPECT_EQ(got, 12345);
+    } else {
+      EXPECT_EQ(posixtime64(c.text, &got), 0);
+      EXPECT_EQ(got, c.want);
+    }
+    EXPECT_EQ(posixtime(c.text), c.want_32);
+    // posixtm gives a record exactly where posixtime gives a value.
+    EXPECT_EQ(posixtm(c.text) != nullptr, c.want_32 != -1);
+  }
+}
+
+// The local zone decides, in 2040 as in 1960 (Python's zoneinfo).
+TEST(Posixtime64, LocalTimeDecidesDaylightSavingPast2038AndBefore1970) {
+  ZoneScope zone("America/New_York");
+  int64_t got;
+  ASSERT_EQ(posixtime64("031101592040.60", &got), 0);  // over the jump: 03:00 EDT
+  EXPECT_EQ(got, 2215062000);
+  ASSERT_EQ(posixtime64("070412001960", &got), 0);  // 12:00 EDT
+  EXPECT_EQ(got, -299577600);
+  EXPECT_EQ(posixtime("070412001960"), -299577600);
+}
+
+time_t clock_past_2038(time_t* out) {
+  if (out != nullptr) *out = 2240524800;  // 2040-12-31 00:00 UTC
+  return 2240524800;
+}
+
+// Without a year the clock's names it, past 2038 too.
+TEST(Posixtime64, WithoutAYearUsesTheClocksYearPast2038) {
+  ZoneScope zone("UTC0");
+  tessel_test::HostDouble host;
+  host.inner().time = clock_past_2038;
+  int64_t got;
+  ASSERT_EQ(posixtime64("01020304", &got), 0);
+  EXPECT_EQ(got, 2209086240);  // 2040-01-02 03:04 UTC
+  EXPECT_EQ(posixtime("01020304"), -1);
+  EXPECT_EQ(posixtm("01020304"), nullptr);
+}
+
 }  // namespace

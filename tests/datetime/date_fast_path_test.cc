@@ -191,11 +191,12 @@ std::vector<std::string> corpus() {
 
 
 std::string describe(const DateParseState& s) {
-  return format("dst %d weekday %lld/%d counts d%d w%d r%d t%d z%d zone %d %u-%u-%u "
+  return format("dst %d weekday %lld/%d counts d%d w%d r%d t%d z%d zone %d %u-%u-%u%s "
                 "%u:%u:%u m%d rel %lld/%lld%s epoch %d/%lld",
                 s.dst_mode, static_cast<long long>(s.weekday_ordinal), s.weekday_number,
                 s.date_count, s.day_count, s.relative_count, s.time_count, s.zone_count,
-                s.zone_minutes_west, s.year, s.month, s.day, s.hour, s.minute, s.second,
+                s.zone_minutes_west, s.year, s.month, s.day, s.year_as_written ? " as written" : "",
+                s.hour, s.minute, s.second,
                 s.meridian, static_cast<long long>(s.relative_months),
                 static_cast<long long>(s.relative_seconds), s.relative_overflow ? " over" : "",
                 s.has_epoch, static_cast<long long>(s.epoch_seconds));
@@ -248,7 +249,7 @@ TEST(DateFastPath, FillsTheRecordTheGrammarFills) {
   EXPECT_GT(taken, lines.size() / 3);
 }
 
-// The same texts through get_date with and without the fast path, in zones
+// The same texts through get_date and get_date64 with and without the fast path, in zones
 // with daylight saving on either side of the equator, of half an hour, and
 // none; against the library's own reference records and a caller's record
 // that names a zone of its own.
@@ -267,6 +268,15 @@ TEST(DateFastPath, GetDateGivesTheGrammarsResults) {
                   get_date_grammar_only(line.c_str(), reference))
             << '"' << line << "\" in " << tz << " at " << reference->time << '/'
             << reference->timezone;
+    // get_date64 takes the same fast path.
+    for (int64_t now : {int64_t{summer.time}, int64_t{winter.time}})
+      for (const std::string& line : lines) {
+        int64_t fast = 1, plain = 1;
+        ASSERT_EQ(get_date64(line.c_str(), &now, &fast),
+                  get_date64_grammar_only(line.c_str(), &now, &plain))
+            << '"' << line << "\" in " << tz << " at " << now;
+        ASSERT_EQ(fast, plain) << '"' << line << "\" in " << tz << " at " << now;
+      }
   }
 }
 

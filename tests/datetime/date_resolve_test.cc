@@ -704,4 +704,218 @@ TEST(GetDate, TmDifferenceCountsDaysAcrossYears) {
   EXPECT_EQ(date_tm_difference(&y2001, &y2000), 366 * 86400);  // 2000 was a leap year
 }
 
+// --- get_date64 --------------------------------------------------------
+
+// A row whose call fails (and leaves the result alone).
+constexpr int64_t kFails = INT64_MIN;
+
+struct Date64Case {
+  const char* text;
+  int64_t want;     // get_date64's value
+  int32_t want_32;  // get_date's, against the same reference
+};
+
+// Against Monday 2024-06-17 12:00 UTC, in UTC: the ends of the range, the
+// edges of 32 bits, years as written, far zones and steps. get_date keeps
+// its own range, 1970-2037 in 32 bits, and its 0 for the instant -1.
+// Values from Python's datetime.
+constexpr Date64Case kRangeCases[] = {
+    {"0100-01-01 00:00:00", -59011459200, -1},
+    {"0099-12-31 23:59:59", kFails, 946684799},
+    {"9999-12-31 23:59:59", 253402300799, -1},
+    {"10000-01-01", kFails, -1},
+    {"1/1/10000", kFails, -1},
+    {"2038-01-19 03:14:07 UTC", 2147483647, -1},  // get_date: no year past 2037
+    {"@2147483647", 2147483647, 2147483647},
+    {"2038-01-19 03:14:08 UTC", 2147483648, -1},
+    {"1901-12-13 20:45:52 UTC", -2147483648, -1},
+    {"1901-12-13 20:45:51 UTC", -2147483649, -1},
+    {"1969-12-31 23:59:59 UTC", -1, -1},  // a value like any other
+    {"1970-01-01 00:00:00 UTC", 0, 0},
+    {"@-1", -1, 0},
+    {"@2147483648", 2147483648, -1},
+    {"@253402300799", 253402300799, -1},
+    {"@253402300800", kFails, -1},
+    {"@-59011459201", kFails, -1},
+    {"@9223372036854775807", kFails, -1},
+    // Years of three digits or more are taken as written; shorter ones
+    // through the window (0-37 are 2000-2037, 38-99 1938-1999), which
+    // get_date applies to every year up to 99.
+    {"0099-12-31", kFails, 946598400},
+    {"99-12-31", 946598400, 946598400},
+    {"12/31/37", 2145830400, 2145830400},
+    {"1/1/38", -1009843200, -1},
+    {"31 dec 0099", kFails, 946598400},
+    {"dec 31, 0100", -58980009600, -1},
+    {"00991231", kFails, 946598400},
+    {"01000101", -59011459200, -1},
+    {"00991231T1200", kFails, 946641600},
+    {"00991231T10:00", kFails, 946634400},
+    {"01000101T10:00", -59011423200, -1},
+    {"17-JUN-0099", kFails, 929577600},
+    {"jan 1 10:00 0099", kFails, 915184800},
+    {"jan 1 10:00 99", 915184800, 915184800},
+    {"0000000000001 day", 1718712000, 1718712000},  // leading zeros elsewhere count for nothing
+    // The date counts in the zone the text names.
+    {"9999-12-31 23:00 -1200", 253402340400, -1},
+    {"0100-01-01 00:30 +1400", -59011507800, -1},
+    {"10000-01-01 00:30 +1400", kFails, -1},
+    // Steps across 2038 and 1970, to the ends of the range and past them.
+    {"2038-01-19 03:14:07 UTC +1 second", 2147483648, -1},
+    {"2037-12-31 UTC +1 year", 2177366400, -1},
+    {"1970-01-01 UTC -1 second", -1, 0},
+    {"1970-01-01 UTC -1 year", -31536000, -1},
+    {"0099-12-31 23:00 UTC +1 hour", -59011459200, 946684800},
+    {"0100-02-01 -1 month", -59011459200, -1},
+    {"0001-01-01 UTC 99 years", -59011459200, -1},
+    {"0000-12-31 UTC 1 day", kFails, 978307200},  // no text names a year 0
+    {"0100-01-01 UTC -1 second", kFails, -1},
+    {"9999-12-31 23:59:59 UTC +1 second", kFails, -1},
+    {"9999-12-01 +1 month", kFails, -1},
+    {"4294967295 seconds", 6013592895, -1},
+    {"-4294967295 seconds", -2576341695, -1},
+    {"7975 years", 253385236800, -1},  // 9999-06-17 12:00
+    {"7976 years", kFails, -1},
+    {"-1924 years", -58996987200, -1},  // 0100-06-17 12:00
+    {"-1925 years", kFails, 929620800},  // get_date reads the year 99 reached as 1999
+    {"4294967295 fortnight ago", kFails, -1},
+};
+
+TEST(GetDate64, ReachesTheYears100To9999WhereGetDateKeepsItsRange) {
+  ZoneScope zone("UTC0");
+  const int64_t now = kUtcReference.time;
+  for (const auto& c : kRangeCases) {
+    SCOPED_TRACE(c.text);
+    int64_t got = 12345, plain = 12345;
+    int status = get_date64(c.text, &now, &got);
+    EXPECT_EQ(get_date64_grammar_only(c.text, &now, &plain), status);
+    if (c.want == kFails) {
+      EXPECT_EQ(status, -1);
+      EXPECT_EQ(got, 12345);
+    } else {
+      EXPECT_EQ(status, 0);
+      EXPECT_EQ(got, c.want);
+      EXPECT_EQ(plain, c.want);
+    }
+    EXPECT_EQ(get_date(c.text, &kUtcReference), c.want_32);
+  }
+}
+
+// Within get_date's range both give the same value, but for the instant -1.
+TEST(GetDate64, GivesGetDatesValuesInItsRange) {
+  ZoneScope zone("UTC0");
+  const int64_t now = kUtcReference.time;
+  for (const auto& c : kUtcCases) {
+    SCOPED_TRACE(c.text);
+    int64_t got;
+    ASSERT_EQ(get_date64(c.text, &now, &got), 0);
+    EXPECT_EQ(got == -1 ? 0 : got, c.want);
+  }
+}
+
+// A sum of steps that leaves 64 bits fails, however far back a later step
+// would bring it; one that leaves only 32 bits counts.
+TEST(GetDate64, RelativeSumsThatOverflowFail) {
+  ZoneScope zone("UTC0");
+  const int64_t now = kUtcReference.time;
+  std::string huge;
+  for (int i = 0; i < 3000; ++i) huge += "4294967295 fortnights ";
+  std::string there_and_back = huge + " ago " + huge;
+  int64_t got = 12345;
+  EXPECT_EQ(get_date64(huge.c_str(), &now, &got), -1);
+  EXPECT_EQ(get_date64(there_and_back.c_str(), &now, &got), -1);
+  EXPECT_EQ(got, 12345);
+  EXPECT_EQ(get_date64("2147483647 seconds 2147483647 seconds -2147483647 seconds", &now, &got),
+            0);
+  EXPECT_EQ(got, now + 2147483647);
+}
+
+struct ZoneDateCase {
+  const char* zone;
+  const char* text;
+  int64_t want;
+};
+
+// Times without a zone are read in the local zone, whatever the reference:
+// a skipped reading with the offset after the jump, a repeated one as its
+// later instant, and a month's step keeps the clock (Python's zoneinfo,
+// fold=1).
+constexpr ZoneDateCase kSwitchCases[] = {
+    {"America/New_York", "2040-03-11 01:59:59", 2215061999},
+    {"America/New_York", "2040-03-11 02:30", 2215060200},
+    {"America/New_York", "2040-03-11 03:00", 2215062000},
+    {"America/New_York", "2040-11-04 01:30", 2235623400},
+    {"America/New_York", "2040-02-11 12:00 1 month", 2215094400},
+    {"America/New_York", "2040-10-04 12:00 1 month", 2235661200},
+    {"America/New_York", "1960-04-24 02:30", -305746200},
+    {"America/New_York", "1960-10-30 01:30", -289416600},
+    {"America/New_York", "1960-03-24 12:00 1 month", -305712000},
+    {"Europe/London", "1960-04-10 02:30", -306973800},
+    {"Europe/London", "1960-10-02 02:30", -291850200},
+    {"Europe/London", "1960-09-02 12:00 1 month", -291816000},
+    {"Europe/London", "2040-03-25 01:30", 2216248200},
+    {"Europe/London", "2040-10-28 01:30", 2235000600},
+    {"Europe/London", "2040-09-28 12:00 1 month", 2235038400},
+    {"Europe/London", "2040-10-28 12:00 BST", 2235034800},
+    {"America/New_York", "2040-03-10 12:00 1 day", 2215098000},  // a day is 24 hours
+};
+
+TEST(GetDate64, ReadsLocalTimesAcrossTheSwitchesOf1960And2040) {
+  const int64_t now = kUtcReference.time;
+  for (const auto& c : kSwitchCases) {
+    ZoneScope zone(c.zone);
+    SCOPED_TRACE(std::string(c.zone) + ": " + c.text);
+    int64_t got;
+    ASSERT_EQ(get_date64(c.text, &now, &got), 0);
+    EXPECT_EQ(got, c.want);
+    ASSERT_EQ(get_date64(c.text, nullptr, &got), 0);
+    EXPECT_EQ(got, c.want);
+    EXPECT_EQ(get_date(c.text, nullptr), -1);  // outside 1970-2037
+  }
+}
+
+// 2040-12-31 00:00 UTC, 2040-12-30 19:00 in New York.
+constexpr time_t kClockPast2038 = 2240524800;
+time_t clock_past_2038(time_t* out) {
+  if (out != nullptr) *out = kClockPast2038;
+  return kClockPast2038;
+}
+
+// Without a reference the clock's whole value counts, past 2038 as before
+// it; get_date cannot hold it (Python's zoneinfo).
+TEST(GetDate64, CountsFromTheClockPast2038) {
+  ZoneScope zone("America/New_York");
+  tessel_test::HostDouble host;
+  host.inner().time = clock_past_2038;
+  const struct {
+    const char* text;
+    int64_t want;
+  } cases[] = {
+      {"now", kClockPast2038},
+      {"tomorrow", kClockPast2038 + 86400},
+      {"", 2240456400},       // 2040-12-30 00:00 EST
+      {"12/31", 2240542800},  // 2040-12-31 00:00 EST
+      {"-90 years", -599702400},  // 1950-12-30 19:00 EST
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    int64_t got;
+    ASSERT_EQ(get_date64(c.text, nullptr, &got), 0);
+    EXPECT_EQ(got, c.want);
+    EXPECT_EQ(get_date(c.text, nullptr), -1);
+  }
+}
+
+TEST(GetDate64, AClockThatCannotBeReadGivesNoDate) {
+  ZoneScope zone("UTC0");
+  tessel_test::HostDouble host;
+  host.fail({tessel_test::HostCall::time}, 1, EIO, tessel_test::HostDouble::from_then_on);
+  int64_t got = 12345;
+  EXPECT_EQ(get_date64("tomorrow", nullptr, &got), -1);
+  EXPECT_EQ(got, 12345);
+  const int64_t now = kUtcReference.time;
+  EXPECT_EQ(get_date64("tomorrow", &now, &got), 0);
+  EXPECT_EQ(got, 1718712000);
+}
+
 }  // namespace

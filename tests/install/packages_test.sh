@@ -21,7 +21,7 @@ make -C "$TESSEL_SOURCE" package DEB_BUILD="$debs" JOBS=2 >"$scratch/package.log
 
 arch=$(dpkg --print-architecture)
 multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH 2>/dev/null || gcc -print-multiarch)
-version=3.13-1
+version=3.14-1
 expect_eq "the packages made" "$(cd "$debs" && ls -1 ./*.deb ./*.ddeb | sed 's|^\./||' | LC_ALL=C sort)" \
   "corvale-tools-dbgsym_${version}_$arch.ddeb
 corvale-tools_${version}_$arch.deb
@@ -61,13 +61,13 @@ depends_on() { field "$1" Depends | tr ',' '\n' | sed 's/^ *//; s/ *(.*//' | LC_
 expect_eq "libtessel1 depends on" "$(depends_on libtessel1)" "libc6 libgcc-s1 libstdc++6"
 expect_eq "libtessel-dev depends on" "$(field libtessel-dev Depends)" "libtessel1 (= $version)"
 expect_eq "corvale-tools depends on" "$(depends_on corvale-tools)" "libc6 libgcc-s1 libstdc++6 libtessel1"
-field corvale-tools Depends | grep -q "libtessel1 (>= 3.13)" || fail "corvale-tools does not need libtessel1 >= 3.13"
+field corvale-tools Depends | grep -q "libtessel1 (>= 3.14)" || fail "corvale-tools does not need libtessel1 >= 3.14"
 
 # Control files: the library announces its soname and its symbols, each at
 # the version that brought it, and refreshes the loader's cache by
 # trigger; no package has maintainer scripts.
 control() { dpkg-deb -I "$(deb_of "$1")" "$2" 2>/dev/null; }
-expect_eq "shlibs of libtessel1" "$(control libtessel1 shlibs)" "libtessel 1 libtessel1 (>= 3.13)"
+expect_eq "shlibs of libtessel1" "$(control libtessel1 shlibs)" "libtessel 1 libtessel1 (>= 3.14)"
 expect_eq "triggers of libtessel1" "$(control libtessel1 triggers)" "activate-noawait ldconfig"
 expect_eq "head of the symbols file" "$(control libtessel1 symbols | sed -n '1,2p')" \
   "libtessel.so.1 libtessel1 #MINVER#
@@ -79,7 +79,14 @@ defined=$(nm -D --defined-only "$scratch/symbols/usr/lib/$multiarch/libtessel.so
 expect_eq "symbols in the symbols file" \
   "$(control libtessel1 symbols | sed -n 's/^ \(\S*\) .*/\1/p' | LC_ALL=C sort)" "$defined"
 expect_eq "versions in the symbols file" \
-  "$(control libtessel1 symbols | sed -n 's/^ \S* //p' | sort -u)" "3.13"
+  "$(control libtessel1 symbols | sed -n 's/^ \S* //p' | sort -u)" "3.13
+3.14"
+# The first node's names came with 3.13, the later node and its names with
+# 3.14.
+expect_eq "versions of the later node in the symbols file" \
+  "$(control libtessel1 symbols | sed -n 's/^ \(\S*@TESSEL_1\.1\) / \1 /p' | awk '{ print $2 }' | sort -u)" "3.14"
+expect_eq "version of get_date" \
+  "$(control libtessel1 symbols | sed -n 's/^ get_date@TESSEL_1 //p')" "3.13"
 for package in libtessel1 libtessel-dev corvale-tools libtessel1-dbgsym corvale-tools-dbgsym; do
   for script in preinst postinst prerm postrm; do
     control $package $script >/dev/null && fail "$package has a $script script"

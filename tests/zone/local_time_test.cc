@@ -9,6 +9,8 @@
 #include <thread>
 #include <vector>
 
+#include "lib/zone/civil.h"
+#include "lib/zone/zone_setup.h"
 #include "tessel.h"
 #include "tests/support/broken_down_time.h"
 #include "tests/support/zone_scope.h"
@@ -36,6 +38,72 @@ TEST(LocalTime, MatchesTheLibraryInsideAndBeyond32Bits) {
       ASSERT_EQ(tessel_local_time(t, &got), 0);
       EXPECT_TRUE(same_tm(want, got));
     }
+  }
+}
+
+// Real zones from the year 100 to 9999: before a zone's first change (its
+// local mean time), within the tables, and past them under the zone's last
+// rule. Each row is an instant, the local date and time it shows, its
+// weekday and offset, all from Python's zoneinfo; the wall reading must
+// also come back to the instant.
+struct ZoneMoment {
+  const char* zone;
+  int64_t instant;
+  int local[6];  // year, month, day, hour, minute, second
+  int weekday;
+  long east;
+};
+
+const ZoneMoment kZoneMoments[] = {
+    {"America/New_York", -59011439638, {100, 1, 1, 0, 30, 0}, 5, -17762},
+    {"America/New_York", -5348703838, {1800, 7, 4, 12, 0, 0}, 5, -17762},
+    {"America/New_York", -2147483648, {1901, 12, 13, 15, 45, 52}, 5, -18000},
+    {"America/New_York", -299836800, {1960, 7, 1, 12, 0, 0}, 5, -14400},
+    {"America/New_York", 2224771200, {2040, 7, 1, 12, 0, 0}, 0, -14400},
+    {"America/New_York", 4102462800, {2100, 1, 1, 0, 0, 0}, 5, -18000},
+    {"America/New_York", 253402318799, {9999, 12, 31, 23, 59, 59}, 5, -18000},
+    {"Europe/London", -59011459125, {100, 1, 1, 0, 0, 0}, 5, -75},
+    {"Europe/London", -5364619125, {1800, 1, 1, 12, 0, 0}, 3, -75},
+    {"Europe/London", -2147483649, {1901, 12, 13, 20, 45, 51}, 5, 0},
+    {"Europe/London", -306972000, {1960, 4, 10, 3, 0, 0}, 0, 3600},
+    {"Europe/London", 2235004200, {2040, 10, 28, 2, 30, 0}, 0, 0},  // just after the switch
+    {"Europe/London", 4118122800, {2100, 7, 1, 12, 0, 0}, 4, 3600},
+    {"Europe/London", 253402300799, {9999, 12, 31, 23, 59, 59}, 5, 0},
+    {"Australia/Lord_Howe", -59006399780, {100, 3, 1, 0, 0, 0}, 1, 38180},
+    {"Australia/Lord_Howe", -5333164581, {1800, 12, 31, 23, 59, 59}, 3, 38180},
+    {"Australia/Lord_Howe", -315655200, {1960, 1, 1, 0, 0, 0}, 5, 36000},
+    {"Australia/Lord_Howe", 2210202000, {2040, 1, 15, 12, 0, 0}, 0, 39600},
+    {"Australia/Lord_Howe", 4115475000, {2100, 6, 1, 6, 0, 0}, 2, 37800},
+    {"Australia/Lord_Howe", 253386322200, {9999, 6, 30, 12, 0, 0}, 3, 37800},
+    {"Asia/Kolkata", -59011437208, {100, 1, 1, 12, 0, 0}, 5, 21208},
+    {"Asia/Kolkata", -5364683608, {1800, 1, 1, 0, 0, 0}, 3, 21208},
+    {"Asia/Kolkata", -2147483170, {1901, 12, 14, 2, 15, 0}, 6, 19270},
+    {"Asia/Kolkata", -315639000, {1960, 1, 1, 0, 0, 0}, 5, 19800},
+    {"Asia/Kolkata", 2208969000, {2040, 1, 1, 0, 0, 0}, 0, 19800},
+    {"Asia/Kolkata", 253402237800, {9999, 12, 31, 12, 0, 0}, 5, 19800},
+    {"Pacific/Kiritimati", -5364624640, {1800, 1, 1, 0, 0, 0}, 3, -37760},
+    {"Pacific/Kiritimati", 2208938400, {2040, 1, 1, 0, 0, 0}, 0, 50400},
+    {"Pacific/Kiritimati", 253402246800, {9999, 12, 31, 23, 0, 0}, 5, 50400},
+};
+
+TEST(LocalTime, RealZonesFromTheYear100To9999) {
+  for (const ZoneMoment& m : kZoneMoments) {
+    ZoneScope scope(m.zone);
+    SCOPED_TRACE(std::string(m.zone) + " at " + std::to_string(m.instant));
+    struct tm got;
+    ASSERT_EQ(tessel_local_time(m.instant, &got), 0);
+    const int fields[6] = {got.tm_year + 1900, got.tm_mon + 1, got.tm_mday,
+                           got.tm_hour,        got.tm_min,     got.tm_sec};
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(fields[i], m.local[i]) << "field " << i;
+    EXPECT_EQ(got.tm_wday, m.weekday);
+    EXPECT_EQ(got.tm_gmtoff, m.east);
+    int64_t wall = civil::days_from_civil(m.local[0], static_cast<unsigned>(m.local[1]),
+                                          static_cast<unsigned>(m.local[2])) *
+                       civil::kSecondsPerDay +
+                   (m.local[3] * 60 + m.local[4]) * 60 + m.local[5];
+    int64_t instant;
+    ASSERT_TRUE(zone_current_wall_time(wall, &instant));
+    EXPECT_EQ(instant, m.instant);
   }
 }
 

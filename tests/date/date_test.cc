@@ -552,8 +552,7 @@ TEST(DateFile, EveryLineMatchesAnIndependentConversion) {
 
 // From 1900 to 2100, in three zones whose rules changed often before 1970
 // and go on changing after 2038.
-// enabled once get_date64 reads the full range
-TEST(DateFile, DISABLED_DatesFrom1900To2100MatchAnIndependentConversion) {
+TEST(DateFile, DatesFrom1900To2100MatchAnIndependentConversion) {
   expect_file_matches_python("wide", {"America/New_York", "Europe/London", "Australia/Lord_Howe"});
 }
 
@@ -877,8 +876,7 @@ TEST(DateBeyond32Bits, TheCurrentTimePast2038AndBefore1970) {
 }
 
 // Texts read relative to a clock past 2038, one at a time and from a file.
-// enabled once get_date64 reads the full range
-TEST(DateBeyond32Bits, DISABLED_RelativeTextsWithTheClockPast2038) {
+TEST(DateBeyond32Bits, RelativeTextsWithTheClockPast2038) {
   std::string why;
   if (!preload_available(&why)) GTEST_SKIP() << why;
   const ClockCase cases[] = {
@@ -903,8 +901,7 @@ TEST(DateBeyond32Bits, DISABLED_RelativeTextsWithTheClockPast2038) {
 }
 
 // Dates before 1970 and after 2038, and the ends of the years 0100..9999.
-// enabled once get_date64 reads the full range
-TEST(DateBeyond32Bits, DISABLED_DatesBefore1970AndAfter2038) {
+TEST(DateBeyond32Bits, DatesBefore1970AndAfter2038) {
   const ShowCase cases[] = {
       {"America/New_York", {"-d", "2040-06-01"}, "Fri Jun  1 00:00:00 EDT 2040\n"},
       {"UTC0", {"-d", "2038-01-19 03:14:08 UTC", "+%s"}, "2147483648\n"},
@@ -1020,8 +1017,7 @@ TEST(DateClock, ASetterFailureIsReportedWithItsErrorAndTheTimeStillPrinted) {
 // Setting the clock past 2038 and before 1970 ends as it does for any time:
 // without the right, "cannot set date" and the new time printed, status 0;
 // with it, the setter is given the whole value. Once "invalid date".
-// enabled once get_date64 reads the full range
-TEST(DateClock, DISABLED_SettingTheClockBeyond32BitsReportsAsBefore) {
+TEST(DateClock, SettingTheClockBeyond32BitsReportsAsBefore) {
   struct SetCase {
     std::string tz;
     std::vector<std::string> args;

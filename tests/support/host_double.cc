@@ -149,6 +149,27 @@ struct HostDoubleAccess {
     d.allocations_ += allocations;
   }
 
+  // Blocks are told apart by their addresses; a call whose first argument
+  // is no pointer has none.
+  template <typename T>
+  static void keep_block(T block) {
+    if constexpr (std::is_pointer_v<T>) {
+      HostDouble& d = *active;
+      std::lock_guard<std::mutex> lock(d.mutex_);
+      d.blocks_.insert(block);
+    }
+  }
+  template <typename T>
+  static bool take_block(T block) {
+    if constexpr (std::is_pointer_v<T>) {
+      HostDouble& d = *active;
+      std::lock_guard<std::mutex> lock(d.mutex_);
+      return d.blocks_.erase(block) != 0;
+    } else {
+      return false;
+    }
+  }
+
   template <typename R, typename First, typename Call>
   static R route(HostCall call, std::string text, First first, Call make_call) {
     const Kind kind = kHostCallKinds[static_cast<int>(call)];
@@ -173,7 +194,7 @@ struct HostDoubleAccess {
     if constexpr (std::is_void_v<R>) {
       make_call();
       int err = errno;
-      leave(call, text, 0, 0, kind == Kind::frees && !is_null(first) ? -1 : 0);
+      leave(call, text, 0, 0, kind == Kind::frees && take_block(first) ? -1 : 0);
       errno = err != 0 ? err : saved;
     } else {
       R result = make_call();
@@ -185,12 +206,21 @@ struct HostDoubleAccess {
         case Kind::opens:
         case Kind::opens_handle: descriptors = failed ? 0 : 1; break;
         case Kind::closes: descriptors = failed && err == EBADF ? 0 : -1; break;
-        case Kind::allocates: allocations = failed ? 0 : 1; break;
+        case Kind::allocates:
+          if (!failed) {
+            keep_block(result);
+            allocations = 1;
+          }
+          break;
         case Kind::reallocates:
-          if (is_null(first))
-            allocations = failed ? 0 : 1;
-          else if (!failed && result == host_failure_value<R>(kind))
-            allocations = -1;  // size 0: the block was given back
+          if (failed) break;
+          if (is_null(first)) {
+            keep_block(result);
+            allocations = 1;
+          } else if (take_block(first)) {
+            if (result == host_failure_value<R>(kind)) allocations = -1;  // size 0: given back
+            else keep_block(result);
+          }
           break;
         default: break;
       }

@@ -21,6 +21,7 @@
 #pragma once
 
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -114,6 +115,10 @@ class HostDouble {
   std::vector<int> counts_, os2_counts_;
   std::string transcript_, os2_transcript_, first_failure_;
   int descriptors_ = 0, allocations_ = 0, handles_ = 0;
+  // The blocks allocated through the double and not yet freed: a block the
+  // library allocated before the double was installed and frees under it
+  // is no allocation of the double's.
+  std::set<const void*> blocks_;
 };
 
 }  // namespace tessel_test

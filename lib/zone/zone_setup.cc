@@ -20,6 +20,10 @@ const ZoneTable* process_table = nullptr;  // under the lock
 // This thread's set-up for the conversions below.
 thread_local ZoneSetup this_thread;
 
+// The thread's record as a plain pointer: the compiler would otherwise look
+// the thread's storage up again (a call) at each use after another call.
+__attribute__((noinline)) ZoneSetup& thread_setup() { return this_thread; }
+
 }  // namespace
 
 __attribute__((noinline)) void zone_take_setup(ZoneSetup& setup, const char* tz) {
@@ -54,13 +58,13 @@ bool zone_wall_instant(const ZoneTable* table, int64_t wall, int64_t* value) {
 }
 
 bool zone_current_local_time(int64_t value, struct tm* out) {
-  ZoneSetup& setup = this_thread;
+  ZoneSetup& setup = thread_setup();
   zone_setup(setup);
   return zone_local_time(setup.table, value, out);
 }
 
 bool zone_current_wall_time(int64_t wall, int64_t* value) {
-  ZoneSetup& setup = this_thread;
+  ZoneSetup& setup = thread_setup();
   zone_setup(setup);
   return zone_wall_instant(setup.table, wall, value);
 }

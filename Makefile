@@ -53,9 +53,11 @@ check-tsan: deps
 demo: build
 	@sh scripts/demo $(BUILD)
 
+# The fuzz build is checked by AddressSanitizer, which sees more than the
+# C library's fortified calls would: it is built without the hardening.
 fuzz: deps-fuzz
 	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-	  -DTESSEL_FUZZ=ON -DTESSEL_TESTS=OFF \
+	  -DTESSEL_FUZZ=ON -DTESSEL_TESTS=OFF -DTESSEL_HARDEN=OFF \
 	  "-DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link,address,undefined" \
 	  "-DCMAKE_C_FLAGS=-fsanitize=fuzzer-no-link,address,undefined" \
 	  "-DCMAKE_SHARED_LINKER_FLAGS=-fsanitize=address,undefined -shared-libsan"

@@ -27,11 +27,7 @@ const struct tm kNoFields = {};
 // WHEN broken down in the zone of the run, or false when no year of a
 // record holds it (a clock set billions of years away).
 bool break_down(const DateRun& run, int64_t when, struct tm* tm) {
-  if (run.universal_time) {
-    time_t t = static_cast<time_t>(when);
-    return gmtime_r(&t, tm) != nullptr;
-  }
-  return tessel_local_time(when, tm) == 0;
+  return (run.universal_time ? tessel_utc_time(when, tm) : tessel_local_time(when, tm)) == 0;
 }
 
 }  // namespace

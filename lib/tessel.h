@@ -443,6 +443,12 @@ TESSEL_API int get_date64(const char *text, const int64_t *now, int64_t *result)
    process); 0, or -1 when OUT is null or the time cannot be converted.
    Thread-safe, with the same zone set-up as get_date. Since TESSEL_1.1.   */
 TESSEL_API int tessel_local_time(int64_t seconds, struct tm *out);
+/* The broken-down UTC time of SECONDS, every field as gmtime_r fills it
+   (tm_zone "GMT"); 0, or -1 when OUT is null or the time cannot be
+   converted. Thread-safe; unlike gmtime_r it takes no lock for the years
+   -30000 to 2900000 of the proleptic Gregorian calendar. Since
+   TESSEL_1.1.                                                              */
+TESSEL_API int tessel_utc_time(int64_t seconds, struct tm *out);
 
 /* ==== Compact timestamps ================================================
  * MMDDhhmm[[CC]YY][.ss] in local time, in the two families of the Dates

@@ -5,6 +5,8 @@
 
 #include <mutex>
 
+#include "lib/zone/civil.h"
+
 #include "tessel.h"
 #include "platform/host/host_calls.h"
 
@@ -67,6 +69,40 @@ bool zone_current_wall_time(int64_t wall, int64_t* value) {
   ZoneSetup& setup = thread_setup();
   zone_setup(setup);
   return zone_wall_instant(setup.table, wall, value);
+}
+
+namespace {
+
+// UTC needs no zone set-up: the calendar alone. The C library's gmtime_r
+// takes the zone lock that every other conversion takes too, so that
+// threads converting at once wait for one another.
+bool utc_time(int64_t value, struct tm* out) {
+  int64_t days = civil::floor_divide(value, civil::kSecondsPerDay);
+  if (days < civil::kFirstDay || days > civil::kLastDay) {
+    time_t t = static_cast<time_t>(value);
+    return gmtime_r(&t, out) != nullptr;
+  }
+  int64_t seconds = value - days * civil::kSecondsPerDay;
+  civil::Date date = civil::civil_from_days(days);
+  out->tm_sec = static_cast<int>(seconds % 60);
+  out->tm_min = static_cast<int>(seconds / 60 % 60);
+  out->tm_hour = static_cast<int>(seconds / 3600);
+  out->tm_mday = static_cast<int>(date.day);
+  out->tm_mon = static_cast<int>(date.month) - 1;
+  out->tm_year = static_cast<int>(date.year - 1900);
+  out->tm_wday = civil::weekday_from_days(days);
+  out->tm_yday = static_cast<int>(date.yday);
+  out->tm_isdst = 0;
+  out->tm_gmtoff = 0;
+  out->tm_zone = "GMT";
+  return true;
+}
+
+}  // namespace
+
+extern "C" TESSEL_API int tessel_utc_time(int64_t seconds, struct tm* out) {
+  if (out == nullptr) return -1;
+  return utc_time(seconds, out) ? 0 : -1;
 }
 
 extern "C" TESSEL_API int tessel_local_time(int64_t seconds, struct tm* out) {

@@ -35,7 +35,7 @@ TEST(ExportTable, OrdinalsAreUniqueAndLeaveOutNineAndFortyThreeAndFour) {
   std::set<int> ordinals;
   for (auto& [name, entry] : table) EXPECT_TRUE(ordinals.insert(entry.ordinal).second) << name;
   std::set<int> expected;
-  for (int i = 1; i <= 94; ++i)
+  for (int i = 1; i <= 95; ++i)
     if (i != 9 && i != 43 && i != 44) expected.insert(i);
   EXPECT_EQ(ordinals, expected);
 }
@@ -56,6 +56,7 @@ TEST(ExportTable, LaterAdditionsHaveTheirOwnVersion) {
   EXPECT_EQ(table["tessel_local_time"].ordinal, 92);
   EXPECT_EQ(table["get_date64"].ordinal, 93);
   EXPECT_EQ(table["posixtime64"].ordinal, 94);
+  EXPECT_EQ(table["tessel_utc_time"].ordinal, 95);
 }
 
 TEST(ExportTable, DynamicSymbolsAreExactlyTheBuiltExportsAtTheirVersions) {

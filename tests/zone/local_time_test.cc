@@ -113,6 +113,33 @@ TEST(LocalTime, NoRecordOrNoYearIsAFailure) {
   EXPECT_EQ(tessel_local_time(INT64_MAX, &got), -1);  // no year of an int holds it
 }
 
+// UTC from the calendar against gmtime_r: around 1970, the 32-bit edges,
+// the ends of the calendar's own range (where gmtime_r takes over) and
+// beyond any year of an int. Each second of a day, and a day of each
+// month, so that a slip of the clock or of the calendar shows.
+TEST(UtcTime, MatchesTheLibraryFieldForField) {
+  const int64_t kDay = civil::kSecondsPerDay;
+  std::vector<int64_t> instants = {INT64_MIN, -(int64_t{1} << 55), -62135596801, -62135596800,
+                                   -59011459201, INT32_MIN, -1, 0, INT32_MAX,
+                                   int64_t{INT32_MAX} + 1, 253402300799, 253402300800,
+                                   civil::kFirstDay * kDay - 1, civil::kFirstDay * kDay,
+                                   civil::kLastDay * kDay + kDay - 1, (civil::kLastDay + 1) * kDay,
+                                   int64_t{1} << 55, INT64_MAX};
+  for (int64_t s = -kDay; s <= kDay; s += 1) instants.push_back(s);
+  for (int64_t d = -800; d <= 800; ++d) instants.push_back(d * 31 * kDay + 45296);
+  for (int64_t t : instants) {
+    SCOPED_TRACE(t);
+    time_t value = static_cast<time_t>(t);
+    struct tm want, got;
+    bool converts = gmtime_r(&value, &want) != nullptr;
+    ASSERT_EQ(tessel_utc_time(t, &got), converts ? 0 : -1);
+    if (converts) {
+      EXPECT_TRUE(same_tm(want, got));
+    }
+  }
+  EXPECT_EQ(tessel_utc_time(0, nullptr), -1);
+}
+
 TEST(LocalTime, ThreadsConvertAtOnce) {
   ZoneScope scope("Europe/Dublin");
   std::vector<std::thread> threads;

@@ -198,19 +198,16 @@ __attribute__((always_inline)) inline bool parse_and_resolve(
   struct tm local;
   if (!reference_local_time(t, now, &local)) return false;
 
+  // Counts, the clock, the relative sums and their flags start at zero.
   DateParseState s = {};
   s.input_position = text;
   s.dst_mode = DST_MAYBE;
-  s.date_count = s.day_count = s.relative_count = s.time_count = s.zone_count = 0;
   s.zone_minutes_west = minutes_west;
   s.year = static_cast<uint32_t>(local.tm_year + 1900);
   s.month = static_cast<uint32_t>(local.tm_mon + 1);
   s.day = static_cast<uint32_t>(local.tm_mday);
   s.year_as_written = true;
-  s.hour = s.minute = s.second = 0;
   s.meridian = MERIDIAN_24;
-  s.relative_months = s.relative_seconds = 0;
-  s.relative_overflow = s.relative_overflow_64 = false;
   s.local_zone = local_zone;
   s.zone_table = t.zone.table;
   s.wide = wide;

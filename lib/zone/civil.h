@@ -95,4 +95,18 @@ inline Date civil_from_days(int64_t days) {
   return date;
 }
 
+// TM's calendar and clock fields for SECONDS (0-86399) into the day DAYS
+// (kFirstDay to kLastDay); the zone's fields are left to the caller.
+inline void set_calendar_fields(struct tm* out, int64_t days, uint32_t seconds) {
+  Date date = civil_from_days(days);
+  out->tm_sec = static_cast<int>(seconds % 60);
+  out->tm_min = static_cast<int>(seconds / 60 % 60);
+  out->tm_hour = static_cast<int>(seconds / 3600);
+  out->tm_mday = static_cast<int>(date.day);
+  out->tm_mon = static_cast<int>(date.month) - 1;
+  out->tm_year = static_cast<int>(date.year - 1900);
+  out->tm_wday = weekday_from_days(days);
+  out->tm_yday = static_cast<int>(date.yday);
+}
+
 }  // namespace civil

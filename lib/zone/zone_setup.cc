@@ -82,16 +82,8 @@ bool utc_time(int64_t value, struct tm* out) {
     time_t t = static_cast<time_t>(value);
     return gmtime_r(&t, out) != nullptr;
   }
-  int64_t seconds = value - days * civil::kSecondsPerDay;
-  civil::Date date = civil::civil_from_days(days);
-  out->tm_sec = static_cast<int>(seconds % 60);
-  out->tm_min = static_cast<int>(seconds / 60 % 60);
-  out->tm_hour = static_cast<int>(seconds / 3600);
-  out->tm_mday = static_cast<int>(date.day);
-  out->tm_mon = static_cast<int>(date.month) - 1;
-  out->tm_year = static_cast<int>(date.year - 1900);
-  out->tm_wday = civil::weekday_from_days(days);
-  out->tm_yday = static_cast<int>(date.yday);
+  civil::set_calendar_fields(out, days,
+                             static_cast<uint32_t>(value - days * civil::kSecondsPerDay));
   out->tm_isdst = 0;
   out->tm_gmtoff = 0;
   out->tm_zone = "GMT";

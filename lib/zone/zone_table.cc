@@ -791,21 +791,13 @@ bool zone_local_time(const ZoneTable* table, int64_t t, struct tm* out) {
     return localtime_r(&value, out) != nullptr;
   }
   const Type& type = type_at(table, t);
-  // Shifted by whole weeks to a positive count, so that the day, the time
-  // of day and the weekday come from unsigned divisions.
+  // Shifted by whole days to a positive count, so that the day and the
+  // time of day come from unsigned divisions.
   uint64_t shifted = static_cast<uint64_t>(t + type.east + kLocalShift);
   uint64_t day = shifted / kSecondsPerDay;
   uint32_t seconds = static_cast<uint32_t>(shifted % kSecondsPerDay);
-  int64_t days = static_cast<int64_t>(day) - kLocalShift / kSecondsPerDay;
-  civil::Date date = civil_from_days(days);
-  out->tm_sec = static_cast<int>(seconds % 60);
-  out->tm_min = static_cast<int>(seconds / 60 % 60);
-  out->tm_hour = static_cast<int>(seconds / 3600);
-  out->tm_mday = static_cast<int>(date.day);
-  out->tm_mon = static_cast<int>(date.month) - 1;
-  out->tm_year = static_cast<int>(date.year - 1900);
-  out->tm_wday = static_cast<int>((day + 4) % 7);  // 1970-01-01 was a Thursday
-  out->tm_yday = static_cast<int>(date.yday);
+  civil::set_calendar_fields(out, static_cast<int64_t>(day) - kLocalShift / kSecondsPerDay,
+                             seconds);
   out->tm_isdst = type.daylight;
   out->tm_gmtoff = type.east;
   out->tm_zone = type.name;

@@ -1,7 +1,10 @@
-// tessel_local_time, the exported conversion, against the C library's own
-// localtime_r: field for field, for instants inside and beyond 32 bits, as
-// TZ changes and from several threads at once.
+// tessel_local_time and tessel_utc_time, the exported conversions, against
+// the C library's own localtime_r and gmtime_r: field for field, for
+// instants inside and beyond 32 bits, as TZ changes and from several
+// threads at once; and the zone names of the records, which must stay valid
+// after the tables they came from are gone.
 #include <gtest/gtest.h>
+#include <malloc.h>
 #include <stdint.h>
 #include <time.h>
 
@@ -22,13 +25,19 @@ using tessel_test::ZoneScope;
 
 // 1900-01-01, 1901-12-13 20:45:52 (the 32-bit edge), 1969-12-31 23:59:59,
 // 2038-01-19 03:14:08, 2040-12-31, 2100-01-01 and 2514-05-30 (2^34 s:
-// beyond the tables, where the C library converts), all UTC.
-const int64_t kInstants[] = {-2208988800, INT32_MIN, -1,         0,
-                             int64_t{INT32_MAX} + 1, 2240524800, 4102444800, int64_t{1} << 34};
+// beyond the tables, where the C library converts), all UTC; and instants
+// around New York's and Lord Howe's switches of 2024 and the 32-bit ends.
+const int64_t kInstants[] = {-2208988800, INT32_MIN,  -1,         0,          int64_t{INT32_MAX} + 1,
+                             2240524800,  4102444800, int64_t{1} << 34,       1710054000,
+                             1710053999,  1730613600, 1730613599, 1712415600, 1712417400,
+                             1728142200,  INT32_MAX,  1718625600};
 
+// TZ changes between the calls, in the spellings a user gives it: the
+// date program's local times are these.
 TEST(LocalTime, MatchesTheLibraryInsideAndBeyond32Bits) {
-  for (const char* zone : {"America/New_York", "Australia/Lord_Howe", "UTC0",
-                           "EST5EDT,M3.2.0,M11.1.0", "Not/A_Zone"}) {
+  for (const char* zone : {"America/New_York", "Australia/Lord_Howe", "", "UTC0",
+                           "EST5EDT,M3.2.0,M11.1.0", "America/New_York", ":Europe/Dublin",
+                           "Not/A_Zone"}) {
     ZoneScope scope(zone);
     for (int64_t t : kInstants) {
       SCOPED_TRACE(std::string(zone) + " at " + std::to_string(t));
@@ -39,6 +48,30 @@ TEST(LocalTime, MatchesTheLibraryInsideAndBeyond32Bits) {
       EXPECT_TRUE(same_tm(want, got));
     }
   }
+}
+
+// A world clock: one instant converted in twelve zones, more than the
+// shared tables keep, and the records shown afterwards. Freed memory is
+// overwritten here, so a name left pointing into a freed table shows.
+TEST(LocalTime, ZoneNamesOutliveTheTablesTheyCameFrom) {
+  const char* const kClock[] = {
+      "America/New_York", "Europe/London",    "Asia/Tokyo",       "Australia/Sydney",
+      "America/Los_Angeles", "Europe/Berlin", "Asia/Kolkata",     "America/Sao_Paulo",
+      "Africa/Johannesburg", "Pacific/Auckland", "Asia/Kathmandu", "America/St_Johns"};
+  const int64_t kInstant = 1718625600;  // 2024-06-17 12:00 UTC
+  struct tm shown[12];
+  std::string want[12];
+  mallopt(M_PERTURB, 0xa5);
+  for (int i = 0; i < 12; ++i) {
+    ZoneScope scope(kClock[i]);
+    time_t value = kInstant;
+    struct tm library;
+    ASSERT_NE(localtime_r(&value, &library), nullptr);
+    want[i] = library.tm_zone;
+    ASSERT_EQ(tessel_local_time(kInstant, &shown[i]), 0);
+  }
+  for (int i = 0; i < 12; ++i) EXPECT_STREQ(shown[i].tm_zone, want[i].c_str()) << kClock[i];
+  mallopt(M_PERTURB, 0);
 }
 
 // Real zones from the year 100 to 9999: before a zone's first change (its

@@ -55,18 +55,26 @@ struct ThreadDates {
 };
 thread_local ThreadDates this_thread;
 
-// The thread's record as a plain pointer: the compiler would otherwise look
-// the thread's storage up again (a call) at each use after another call.
-__attribute__((noinline)) ThreadDates& thread_dates() { return this_thread; }
+// A thread-local object of a shared library is found through a call into the
+// dynamic loader at each use. Its address, kept in a pointer of the thread's
+// static block (a few bytes, for which a library loaded later still finds
+// room), is one load away.
+__attribute__((tls_model("initial-exec"))) thread_local ThreadDates* this_thread_address = nullptr;
+
+inline ThreadDates& thread_dates() {
+  ThreadDates* t = this_thread_address;
+  if (__builtin_expect(t == nullptr, 0)) t = this_thread_address = &this_thread;
+  return *t;
+}
 
 // The zone rules were set up once at the start of the call; the conversion
 // does not look at the environment again.
 bool convert_local(int64_t value, struct tm* out) {
-  return zone_local_time(this_thread.zone.table, value, out);
+  return zone_local_time(thread_dates().zone.table, value, out);
 }
 
 bool local_time(int64_t value, struct tm* out) {
-  ThreadDates& t = this_thread;
+  ThreadDates& t = thread_dates();
   if (t.kept_reference.holds(value, t.zone.generation)) {
     *out = t.kept_reference.tm;
     return true;
@@ -130,12 +138,12 @@ bool names_local_zone(ThreadDates& t, const struct date_reference& record) {
 
 bool date_kept_local_time(int64_t value, struct tm* out) { return local_time(value, out); }
 
-void date_zone_setup() { zone_setup(this_thread.zone); }
+void date_zone_setup() { zone_setup(thread_dates().zone); }
 
 void date_zone_forget() {
   zone_setup_forget();
-  this_thread.zone.table = nullptr;
-  this_thread.zone.zone = ZoneValue{};
+  thread_dates().zone.table = nullptr;
+  thread_dates().zone.zone = ZoneValue{};
 }
 
 // Called outside get_date too, after TZ may have changed: the rules are set

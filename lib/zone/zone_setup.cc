@@ -22,9 +22,15 @@ const ZoneTable* process_table = nullptr;  // under the lock
 // This thread's set-up for the conversions below.
 thread_local ZoneSetup this_thread;
 
-// The thread's record as a plain pointer: the compiler would otherwise look
-// the thread's storage up again (a call) at each use after another call.
-__attribute__((noinline)) ZoneSetup& thread_setup() { return this_thread; }
+// Its address in the thread's static block, one load away (get_date keeps
+// its own record so).
+__attribute__((tls_model("initial-exec"))) thread_local ZoneSetup* this_thread_address = nullptr;
+
+inline ZoneSetup& thread_setup() {
+  ZoneSetup* setup = this_thread_address;
+  if (__builtin_expect(setup == nullptr, 0)) setup = this_thread_address = &this_thread;
+  return *setup;
+}
 
 }  // namespace
 
@@ -47,8 +53,8 @@ void zone_setup_forget() {
   process_zone = ZoneValue{};
   process_table = nullptr;
   zone_setup_changes.fetch_add(1, std::memory_order_release);
-  this_thread.table = nullptr;
-  this_thread.zone = ZoneValue{};
+  thread_setup().table = nullptr;
+  thread_setup().zone = ZoneValue{};
   zone_table_forget_all();
 }
 

@@ -88,13 +88,14 @@ bool local_time(int64_t value, struct tm* out) {
   return true;
 }
 
-bool reference_local_time(ThreadDates& t, int64_t value, struct tm* out) {
+// The reference time's conversion, kept in T: read where it is kept.
+const struct tm* reference_local_time(ThreadDates& t, int64_t value) {
   if (!t.kept_reference.holds(value, t.zone.generation)) {
-    if (!convert_local(value, out)) return false;
-    t.kept_reference.keep(value, t.zone.generation, *out);
+    struct tm converted;
+    if (!convert_local(value, &converted)) return nullptr;
+    t.kept_reference.keep(value, t.zone.generation, converted);
   }
-  *out = t.kept_reference.tm;
-  return true;
+  return &t.kept_reference.tm;
 }
 
 // The reference record standing for the current time: the clock read now,
@@ -203,8 +204,9 @@ bool advance(bool wide, int64_t* value, int64_t delta) {
 __attribute__((always_inline)) inline bool parse_and_resolve(
     ThreadDates& t, const char* text, int64_t now, int32_t minutes_west, bool local_zone,
     bool wide, bool fast_path, int64_t* result) {
-  struct tm local;
-  if (!reference_local_time(t, now, &local)) return false;
+  const struct tm* kept = reference_local_time(t, now);
+  if (kept == nullptr) return false;
+  const struct tm& local = *kept;
 
   // Counts, the clock, the relative sums and their flags start at zero.
   DateParseState s = {};

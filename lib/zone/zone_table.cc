@@ -494,15 +494,17 @@ struct Builder {
   uint32_t* changes_before_bucket = nullptr;
   size_t change_count = 0;
 
+  // The changes are followed by one at the end of time, which no instant
+  // reaches: a conversion scans them without checking the count.
   bool allocate(size_t change_capacity, size_t type_capacity) {
-    size_t bytes = sizeof(ZoneTable) + change_capacity * sizeof(int64_t) +
+    size_t bytes = sizeof(ZoneTable) + (change_capacity + 1) * sizeof(int64_t) +
                    type_capacity * sizeof(Type) + kBuckets * sizeof(uint32_t) +
                    change_capacity * sizeof(uint16_t);
     auto* block = static_cast<char*>(host().malloc(bytes));
     if (block == nullptr) return false;
     table = reinterpret_cast<ZoneTable*>(block);
     changes = reinterpret_cast<int64_t*>(block + sizeof(ZoneTable));
-    types = reinterpret_cast<Type*>(changes + change_capacity);
+    types = reinterpret_cast<Type*>(changes + change_capacity + 1);
     changes_before_bucket = reinterpret_cast<uint32_t*>(types + type_capacity);
     change_types = reinterpret_cast<uint16_t*>(changes_before_bucket + kBuckets);
     return true;
@@ -517,6 +519,7 @@ struct Builder {
     if (change_count == 0 || change_types[change_count - 1] != type) add_change(at, type);
   }
   ZoneTable* finish(uint16_t before_first) {
+    changes[change_count] = INT64_MAX;
     size_t before = 0;
     for (size_t bucket = 0; bucket < kBuckets; ++bucket) {
       int64_t start = kRangeFirst + (static_cast<int64_t>(bucket) << kBucketShift);
@@ -765,7 +768,10 @@ bool converts_itself(const ZoneTable* table, int64_t t) {
 // to T are those before its stretch, and those of its stretch up to T.
 const Type& type_at(const ZoneTable* table, int64_t t) {
   size_t passed = table->changes_before_bucket[(t - kRangeFirst) >> kBucketShift];
-  while (passed < table->change_count && table->changes[passed] <= t) ++passed;
+  // A stretch holds one change or none in most zones: the first is passed
+  // without a branch, which instants on either side of it would mispredict.
+  passed += table->changes[passed] <= t ? 1 : 0;
+  while (table->changes[passed] <= t) ++passed;
   return table->types[passed == 0 ? table->before_first : table->change_types[passed - 1]];
 }
 

@@ -41,6 +41,15 @@ TEST(Civil, FieldsPastTheirRangeCarry) {
   EXPECT_EQ(civil::days_from_civil(1969, 12, 32), 0);
 }
 
+// A leap year is one of 366 days, on both sides of year 0 and across the
+// centuries that are not leap years.
+TEST(Civil, LeapYearsAreThoseOf366Days) {
+  for (int64_t year = -1200; year <= 2800; ++year) {
+    int64_t length = civil::days_from_civil(year + 1, 1, 1) - civil::days_from_civil(year, 1, 1);
+    ASSERT_EQ(civil::is_leap_year(year), length == 366) << year;
+  }
+}
+
 // Every day between the ends of the table's reach, round the calendar and back.
 TEST(Civil, EveryDayComesBackToItself) {
   for (int64_t days = -120000; days <= 120000; ++days) {

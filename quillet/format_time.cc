@@ -14,7 +14,9 @@
 #include <string.h>
 #include <time.h>
 
+#include <array>
 #include <cstdint>
+#include <string_view>
 
 namespace {
 
@@ -72,6 +74,23 @@ struct Output {
   }
 };
 
+// The first of the two places of V (0 to 99), PAD below 10: chosen by
+// arithmetic, as fields below 10 come and go in no order a branch could
+// learn.
+inline char first_place(unsigned v, char pad) {
+  return static_cast<char>(kDigitPairs[2 * v] + (pad - '0') * (v < 10));
+}
+
+// V (0 to 99) as two places at P, the first PAD below 10.
+inline void put_pair(char* p, unsigned v, char pad = '0') {
+  p[0] = first_place(v, pad);
+  p[1] = kDigitPairs[2 * v + 1];
+}
+
+// The hundreds of V (0 to 43698) from a product and a shift: left to
+// itself, the compiler chose a division instruction in places.
+inline unsigned hundreds(unsigned v) { return (v * 5243u) >> 19; }
+
 // VALUE in at least WIDTH places, padded with PAD ('0' or ' '); the flag
 // '-' drops the padding and '_' turns it into spaces.
 void put_number(Output& o, int64_t value, int width, char pad, char flag);
@@ -79,8 +98,8 @@ void put_number(Output& o, int64_t value, int width, char pad, char flag);
 // A field of two places without a flag, the common case, is written here.
 inline void put_two(Output& o, int value, char pad, char flag) {
   if (flag == 0 && value >= 0 && value < 100) {
-    o.put(value >= 10 ? static_cast<char>('0' + value / 10) : pad,
-          static_cast<char>('0' + value % 10));
+    unsigned v = static_cast<unsigned>(value);
+    o.put(first_place(v, pad), kDigitPairs[2 * v + 1]);
     return;
   }
   put_number(o, value, 2, pad, flag);
@@ -90,14 +109,15 @@ void put_number(Output& o, int64_t value, int width, char pad, char flag) {
   if (flag == '-') width = 1;
   if (flag == '_') pad = ' ';
   if (value >= 0 && value < 100 && width == 2) {  // most fields
-    int v = static_cast<int>(value);
-    o.put(v >= 10 ? static_cast<char>('0' + v / 10) : pad, static_cast<char>('0' + v % 10));
+    unsigned v = static_cast<unsigned>(value);
+    o.put(first_place(v, pad), kDigitPairs[2 * v + 1]);
     return;
   }
   if (value >= 1000 && value <= 9999 && width <= 4) {  // years
-    int v = static_cast<int>(value);
-    char text[4] = {static_cast<char>('0' + v / 1000), static_cast<char>('0' + v / 100 % 10),
-                    static_cast<char>('0' + v / 10 % 10), static_cast<char>('0' + v % 10)};
+    unsigned v = static_cast<unsigned>(value);
+    char text[4];
+    put_pair(text, hundreds(v));
+    put_pair(text + 2, v - 100 * hundreds(v));
     o.put(text, 4);
     return;
   }
@@ -212,6 +232,14 @@ void put_seconds_with_width(Output& o, const char* start, const char* end, int64
   put_number(o, seconds, width, '0', flag);
 }
 
+// The characters that may open a directive before its letter: its flags
+// and the digits of a width.
+constexpr auto kFlagOrWidth = [] {
+  std::array<bool, 256> is{};
+  for (unsigned char c : std::string_view("-_0^#123456789")) is[c] = true;
+  return is;
+}();
+
 void expand(Output& o, const char* format, const struct tm& tm, int64_t seconds) {
   for (const char* p = format; *p != '\0' && !o.full; ++p) {
     if (*p != '%') {
@@ -225,29 +253,32 @@ void expand(Output& o, const char* format, const struct tm& tm, int64_t seconds)
       continue;
     }
     const char* start = p + 1;  // the directive, flag included
-    // A width, or a flag other than one '-' or '_', is strftime's to read:
-    // the whole directive goes to it ("%5d", "%^a", "%_3j").
-    const char* q = start;
-    while (*q == '-' || *q == '_' || *q == '0' || *q == '^' || *q == '#') ++q;
-    bool own_flags = q == start || (q == start + 1 && (*start == '-' || *start == '_'));
-    if (!own_flags || (*q >= '0' && *q <= '9')) {
-      while (*q >= '0' && *q <= '9') ++q;
-      if (*q == 'E' || *q == 'O') ++q;
-      if (*q == '\0') {  // unfinished at the end: it stands for itself
-        o.put(start - 1);
-        return;
-      }
-      if (*q == 's') {  // strftime's %s would read the record as local time
-        put_seconds_with_width(o, start, q, seconds);
+    char flag = 0;
+    // Most directives are a letter alone; a flag or a width is looked at
+    // here. A width, or a flag other than one '-' or '_', is strftime's to
+    // read: the whole directive goes to it ("%5d", "%^a", "%_3j").
+    if (kFlagOrWidth[static_cast<unsigned char>(*start)]) {
+      const char* q = start;
+      while (*q == '-' || *q == '_' || *q == '0' || *q == '^' || *q == '#') ++q;
+      bool own_flags = q == start || (q == start + 1 && (*start == '-' || *start == '_'));
+      if (!own_flags || (*q >= '0' && *q <= '9')) {
+        while (*q >= '0' && *q <= '9') ++q;
+        if (*q == 'E' || *q == 'O') ++q;
+        if (*q == '\0') {  // unfinished at the end: it stands for itself
+          o.put(start - 1);
+          return;
+        }
+        if (*q == 's') {  // strftime's %s would read the record as local time
+          put_seconds_with_width(o, start, q, seconds);
+          p = q;
+          continue;
+        }
+        put_by_strftime(o, start, static_cast<size_t>(q - start + 1), tm);
         p = q;
         continue;
       }
-      put_by_strftime(o, start, static_cast<size_t>(q - start + 1), tm);
-      p = q;
-      continue;
+      if (p[1] == '-' || p[1] == '_') flag = *++p;
     }
-    char flag = 0;
-    if (p[1] == '-' || p[1] == '_') flag = *++p;
     char c = *++p;
     switch (c) {
       case '\0':  // a lone '%' at the end stands for itself
@@ -317,17 +348,9 @@ inline bool three_long(const char* name) {
   return name[0] != '\0' && name[1] != '\0' && name[2] != '\0' && name[3] == '\0';
 }
 
-// V (0 to 99) as two places from the table of pairs, the first of them a
-// space below 10 when SPACE is set: chosen by arithmetic, as days below the
-// tenth come and go in no order a branch could learn.
-inline void put_pair(char* p, unsigned v, bool space = false) {
-  memcpy(p, kDigitPairs + 2 * v, 2);
-  if (space) p[0] = static_cast<char>(p[0] - ('0' - ' ') * (v < 10));
-}
-
 // "dd HH:MM:SS " at P, each field 0 to 99.
 inline char* put_day_and_time(char* p, const struct tm& tm) {
-  put_pair(p, static_cast<unsigned>(tm.tm_mday), true);
+  put_pair(p, static_cast<unsigned>(tm.tm_mday), ' ');
   p[2] = ' ';
   put_pair(p + 3, static_cast<unsigned>(tm.tm_hour));
   p[5] = ':';
@@ -338,13 +361,10 @@ inline char* put_day_and_time(char* p, const struct tm& tm) {
   return p + 12;
 }
 
-// YEAR (1000 to 9999) and the line's NUL at P. The hundreds come from a
-// product and a shift (exact below 43699): left to itself, the compiler
-// chose a division instruction here.
+// YEAR (1000 to 9999) and the line's NUL at P.
 inline void put_year(char* p, unsigned year) {
-  unsigned hundreds = (year * 5243u) >> 19;
-  put_pair(p, hundreds);
-  put_pair(p + 2, year - hundreds * 100);
+  put_pair(p, hundreds(year));
+  put_pair(p + 2, year - 100 * hundreds(year));
   p[4] = '\0';
 }
 

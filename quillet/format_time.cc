@@ -83,8 +83,8 @@ inline char first_place(unsigned v, char pad) {
 
 // V (0 to 99) as two places at P, the first PAD below 10.
 inline void put_pair(char* p, unsigned v, char pad = '0') {
-  p[0] = first_place(v, pad);
-  p[1] = kDigitPairs[2 * v + 1];
+  memcpy(p, kDigitPairs + 2 * v, 2);
+  if (pad != '0') p[0] = first_place(v, pad);
 }
 
 // The hundreds of V (0 to 43698) from a product and a shift: left to
@@ -452,11 +452,12 @@ extern "C" QUILLET_API size_t quillet_format_time(char* out, size_t size, const 
                                                   const struct tm* tm, int64_t seconds) {
   // The date program's two default layouts are most of its output.
   if (format[0] == '%' && format[1] == 'a' && size != 0) {
+    const char* zone = nullptr;
     if (strcmp(format + 2, " %b %e %H:%M:%S %Z %Y") == 0)
-      return put_default_layout(out, size, format, *tm, seconds,
-                                tm->tm_zone != nullptr ? tm->tm_zone : "");
-    if (strcmp(format + 2, " %b %e %H:%M:%S UTC %Y") == 0)
-      return put_default_layout(out, size, format, *tm, seconds, "UTC");
+      zone = tm->tm_zone != nullptr ? tm->tm_zone : "";
+    else if (strcmp(format + 2, " %b %e %H:%M:%S UTC %Y") == 0)
+      zone = "UTC";
+    if (zone != nullptr) return put_default_layout(out, size, format, *tm, seconds, zone);
   }
   return format_whole(out, size, format, *tm, seconds);
 }

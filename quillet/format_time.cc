@@ -371,8 +371,7 @@ inline void put_year(char* p, unsigned year) {
 // The default layout with names of other lengths than three, measured
 // first; 0 when the line does not fit.
 [[gnu::noinline]] size_t put_measured_layout(char* out, size_t size, const struct tm& tm,
-                                             const char* day, const char* month,
-                                             const char* zone) {
+                                             const char* day, const char* month, const char* zone) {
   size_t day_len = strlen(day), month_len = strlen(month), zone_len = strlen(zone);
   // " ", " ", "dd HH:MM:SS", " ", " " and "YYYY" besides the names.
   size_t len = day_len + month_len + zone_len + 19;
@@ -424,7 +423,8 @@ size_t put_default_layout(char* out, size_t size, const char* format, const stru
   // at one by one.
   unsigned mday = static_cast<unsigned>(tm.tm_mday), hour = static_cast<unsigned>(tm.tm_hour),
            min = static_cast<unsigned>(tm.tm_min), sec = static_cast<unsigned>(tm.tm_sec);
-  if ((mday | hour | min | sec) >= 64u && (mday >= 100u || hour >= 100u || min >= 100u || sec >= 100u))
+  if ((mday | hour | min | sec) >= 64u &&
+      (mday >= 100u || hour >= 100u || min >= 100u || sec >= 100u))
     return format_whole(out, size, format, tm, seconds);
   const char* day = name(ABDAY_1, tm.tm_wday, 7);
   const char* month = name(ABMON_1, tm.tm_mon, 12);

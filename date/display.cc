@@ -47,7 +47,25 @@ void OutBuffer::append(const char* text, size_t n) {
   len += n;
 }
 
-bool format_date(const DateRun& run, const char* format, int64_t when, OutBuffer& out) {
+namespace {
+
+// A format whose expansion did not fit in the first size, or is empty: the
+// size doubles until it fits. A zero length means "too small" only with
+// ERANGE; otherwise the expansion is empty (a %Z without a zone). Every try
+// expands the format from its start, so the size doubles: growing by a
+// fixed step made a long expansion cost its length squared.
+[[gnu::noinline]] size_t format_wide(const char* format, const struct tm* tm, int64_t when,
+                                     OutBuffer& out) {
+  for (size_t size = kFirstOutputSize;; size *= 2) {
+    out.reserve(size);
+    errno = 0;
+    size_t len = quillet_format_time(out.data + out.len, size, format, tm, when);
+    if (len != 0 || errno != ERANGE) return len;
+  }
+}
+
+// format_date's work, inline in the conversion of a line too.
+inline bool append_date(const DateRun& run, const char* format, int64_t when, OutBuffer& out) {
   struct tm broken_down;
   const struct tm* tm = &kNoFields;
   if (!counts_seconds_only(format)) {
@@ -59,16 +77,11 @@ bool format_date(const DateRun& run, const char* format, int64_t when, OutBuffer
 
   size_t len = 0;
   if (*format != '\0') {
-    // A zero length means "too small" only with ERANGE; otherwise the
-    // expansion is empty (a %Z without a zone) and the line stays empty.
-    // Every try expands the format from its start, so the size doubles:
-    // growing by a fixed step made a long expansion cost its length squared.
-    for (size_t size = kFirstOutputSize;; size *= 2) {
-      out.reserve(size);
-      errno = 0;
-      len = quillet_format_time(out.data + out.len, size, format, tm, when);
-      if (len != 0 || errno != ERANGE) break;
-    }
+    // Nearly every line fits in the first size, and its length tells so
+    // without errno.
+    out.reserve(kFirstOutputSize);
+    len = quillet_format_time(out.data + out.len, kFirstOutputSize, format, tm, when);
+    if (len == 0) len = format_wide(format, tm, when, out);
   } else {
     out.reserve(1);
   }
@@ -76,6 +89,12 @@ bool format_date(const DateRun& run, const char* format, int64_t when, OutBuffer
   out.data[out.len + len] = '\n';
   out.len += len + 1;
   return true;
+}
+
+}  // namespace
+
+bool format_date(const DateRun& run, const char* format, int64_t when, OutBuffer& out) {
+  return append_date(run, format, when, out);
 }
 
 bool show_date(DateRun& run, const char* format, int64_t when) {
@@ -88,7 +107,7 @@ bool show_date(DateRun& run, const char* format, int64_t when) {
 
 bool convert_line(const DateRun& run, const char* line, const char* format, OutBuffer& out) {
   int64_t when;
-  return get_date64(line, nullptr, &when) == 0 && format_date(run, format, when, out);
+  return get_date64(line, nullptr, &when) == 0 && append_date(run, format, when, out);
 }
 
 void append_invalid_date(const DateRun& run, const char* text, size_t n, OutBuffer& out) {

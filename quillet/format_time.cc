@@ -14,7 +14,9 @@
 #include <string.h>
 #include <time.h>
 
+#include <array>
 #include <cstdint>
+#include <string_view>
 
 namespace {
 
@@ -72,6 +74,23 @@ struct Output {
   }
 };
 
+// The first of the two places of V (0 to 99), PAD below 10: chosen by
+// arithmetic, as fields below 10 come and go in no order a branch could
+// learn.
+inline char first_place(unsigned v, char pad) {
+  return static_cast<char>(kDigitPairs[2 * v] + (pad - '0') * (v < 10));
+}
+
+// V (0 to 99) as two places at P, the first PAD below 10.
+inline void put_pair(char* p, unsigned v, char pad = '0') {
+  memcpy(p, kDigitPairs + 2 * v, 2);
+  if (pad != '0') p[0] = first_place(v, pad);
+}
+
+// The hundreds of V (0 to 43698) from a product and a shift: left to
+// itself, the compiler chose a division instruction in places.
+inline unsigned hundreds(unsigned v) { return (v * 5243u) >> 19; }
+
 // VALUE in at least WIDTH places, padded with PAD ('0' or ' '); the flag
 // '-' drops the padding and '_' turns it into spaces.
 void put_number(Output& o, int64_t value, int width, char pad, char flag);
@@ -79,8 +98,8 @@ void put_number(Output& o, int64_t value, int width, char pad, char flag);
 // A field of two places without a flag, the common case, is written here.
 inline void put_two(Output& o, int value, char pad, char flag) {
   if (flag == 0 && value >= 0 && value < 100) {
-    o.put(value >= 10 ? static_cast<char>('0' + value / 10) : pad,
-          static_cast<char>('0' + value % 10));
+    unsigned v = static_cast<unsigned>(value);
+    o.put(first_place(v, pad), kDigitPairs[2 * v + 1]);
     return;
   }
   put_number(o, value, 2, pad, flag);
@@ -90,14 +109,15 @@ void put_number(Output& o, int64_t value, int width, char pad, char flag) {
   if (flag == '-') width = 1;
   if (flag == '_') pad = ' ';
   if (value >= 0 && value < 100 && width == 2) {  // most fields
-    int v = static_cast<int>(value);
-    o.put(v >= 10 ? static_cast<char>('0' + v / 10) : pad, static_cast<char>('0' + v % 10));
+    unsigned v = static_cast<unsigned>(value);
+    o.put(first_place(v, pad), kDigitPairs[2 * v + 1]);
     return;
   }
   if (value >= 1000 && value <= 9999 && width <= 4) {  // years
-    int v = static_cast<int>(value);
-    char text[4] = {static_cast<char>('0' + v / 1000), static_cast<char>('0' + v / 100 % 10),
-                    static_cast<char>('0' + v / 10 % 10), static_cast<char>('0' + v % 10)};
+    unsigned v = static_cast<unsigned>(value);
+    char text[4];
+    put_pair(text, hundreds(v));
+    put_pair(text + 2, v - 100 * hundreds(v));
     o.put(text, 4);
     return;
   }
@@ -212,6 +232,14 @@ void put_seconds_with_width(Output& o, const char* start, const char* end, int64
   put_number(o, seconds, width, '0', flag);
 }
 
+// The characters that may open a directive before its letter: its flags
+// and the digits of a width.
+constexpr auto kFlagOrWidth = [] {
+  std::array<bool, 256> is{};
+  for (unsigned char c : std::string_view("-_0^#123456789")) is[c] = true;
+  return is;
+}();
+
 void expand(Output& o, const char* format, const struct tm& tm, int64_t seconds) {
   for (const char* p = format; *p != '\0' && !o.full; ++p) {
     if (*p != '%') {
@@ -225,29 +253,32 @@ void expand(Output& o, const char* format, const struct tm& tm, int64_t seconds)
       continue;
     }
     const char* start = p + 1;  // the directive, flag included
-    // A width, or a flag other than one '-' or '_', is strftime's to read:
-    // the whole directive goes to it ("%5d", "%^a", "%_3j").
-    const char* q = start;
-    while (*q == '-' || *q == '_' || *q == '0' || *q == '^' || *q == '#') ++q;
-    bool own_flags = q == start || (q == start + 1 && (*start == '-' || *start == '_'));
-    if (!own_flags || (*q >= '0' && *q <= '9')) {
-      while (*q >= '0' && *q <= '9') ++q;
-      if (*q == 'E' || *q == 'O') ++q;
-      if (*q == '\0') {  // unfinished at the end: it stands for itself
-        o.put(start - 1);
-        return;
-      }
-      if (*q == 's') {  // strftime's %s would read the record as local time
-        put_seconds_with_width(o, start, q, seconds);
+    char flag = 0;
+    // Most directives are a letter alone; a flag or a width is looked at
+    // here. A width, or a flag other than one '-' or '_', is strftime's to
+    // read: the whole directive goes to it ("%5d", "%^a", "%_3j").
+    if (kFlagOrWidth[static_cast<unsigned char>(*start)]) {
+      const char* q = start;
+      while (*q == '-' || *q == '_' || *q == '0' || *q == '^' || *q == '#') ++q;
+      bool own_flags = q == start || (q == start + 1 && (*start == '-' || *start == '_'));
+      if (!own_flags || (*q >= '0' && *q <= '9')) {
+        while (*q >= '0' && *q <= '9') ++q;
+        if (*q == 'E' || *q == 'O') ++q;
+        if (*q == '\0') {  // unfinished at the end: it stands for itself
+          o.put(start - 1);
+          return;
+        }
+        if (*q == 's') {  // strftime's %s would read the record as local time
+          put_seconds_with_width(o, start, q, seconds);
+          p = q;
+          continue;
+        }
+        put_by_strftime(o, start, static_cast<size_t>(q - start + 1), tm);
         p = q;
         continue;
       }
-      put_by_strftime(o, start, static_cast<size_t>(q - start + 1), tm);
-      p = q;
-      continue;
+      if (p[1] == '-' || p[1] == '_') flag = *++p;
     }
-    char flag = 0;
-    if (p[1] == '-' || p[1] == '_') flag = *++p;
     char c = *++p;
     switch (c) {
       case '\0':  // a lone '%' at the end stands for itself
@@ -311,79 +342,122 @@ void expand(Output& o, const char* format, const struct tm& tm, int64_t seconds)
   }
 }
 
-// The date program's default layouts, "%a %b %e %H:%M:%S %Z %Y" with ZONE
-// in place of %Z, written without reading the format: what expand would
-// write, for every record whose year has four digits and whose other
-// numeric fields have at most two. False when the record is not such a one
-// or the line does not fit (the length is then unchanged, and expand does
-// the work). Names are copied as they are measured: they are short.
-bool put_default_layout(Output& o, const struct tm& tm, const char* zone) {
-  int64_t year = int64_t{tm.tm_year} + 1900;
-  auto two_places = [](int v) { return v >= 0 && v < 100; };
-  if (year < 1000 || year > 9999 || !two_places(tm.tm_mday) || !two_places(tm.tm_hour) ||
-      !two_places(tm.tm_min) || !two_places(tm.tm_sec))
-    return false;
-  char* p = o.out + o.len;
-  char* const last = o.out + o.size - 1;  // the NUL's place
-  auto text = [&p, last](const char* s) {
-    for (; *s != '\0'; ++s) {
-      if (p == last) return false;
-      *p++ = *s;
-    }
-    return true;
-  };
-  // Two places from the table of pairs: no division on the way.
-  auto two = [&p](int v, char pad) {
-    memcpy(p, kDigitPairs + 2 * v, 2);
-    if (v < 10) p[0] = pad;
-    p += 2;
-  };
-  // The fixed parts between and after the names: " ", " dd HH:MM:SS " and
-  // " YYYY".
-  if (!text(name(ABDAY_1, tm.tm_wday, 7)) || last - p < 1) return false;
-  *p++ = ' ';
-  if (!text(name(ABMON_1, tm.tm_mon, 12)) || last - p < 13) return false;
-  *p++ = ' ';
-  two(tm.tm_mday, ' ');
-  *p++ = ' ';
-  two(tm.tm_hour, '0');
-  *p++ = ':';
-  two(tm.tm_min, '0');
-  *p++ = ':';
-  two(tm.tm_sec, '0');
-  *p++ = ' ';
-  if (!text(zone) || last - p < 5) return false;
-  *p++ = ' ';
-  int y = static_cast<int>(year);
-  two(y / 100, '0');
-  two(y % 100, '0');
-  o.len = static_cast<size_t>(p - o.out);
-  return true;
+// True when NAME is three characters long, as names are in most locales:
+// each byte is read only once the bytes before it proved not to end it.
+inline bool three_long(const char* name) {
+  return name[0] != '\0' && name[1] != '\0' && name[2] != '\0' && name[3] == '\0';
 }
 
-}  // namespace
+// "dd HH:MM:SS " at P, each field 0 to 99.
+inline char* put_day_and_time(char* p, const struct tm& tm) {
+  put_pair(p, static_cast<unsigned>(tm.tm_mday), ' ');
+  p[2] = ' ';
+  put_pair(p + 3, static_cast<unsigned>(tm.tm_hour));
+  p[5] = ':';
+  put_pair(p + 6, static_cast<unsigned>(tm.tm_min));
+  p[8] = ':';
+  put_pair(p + 9, static_cast<unsigned>(tm.tm_sec));
+  p[11] = ' ';
+  return p + 12;
+}
 
-extern "C" QUILLET_API size_t quillet_format_time(char* out, size_t size, const char* format,
-                                                  const struct tm* tm, int64_t seconds) {
+// YEAR (1000 to 9999) and the line's NUL at P.
+inline void put_year(char* p, unsigned year) {
+  put_pair(p, hundreds(year));
+  put_pair(p + 2, year - 100 * hundreds(year));
+  p[4] = '\0';
+}
+
+// The default layout with names of other lengths than three, measured
+// first; 0 when the line does not fit.
+[[gnu::noinline]] size_t put_measured_layout(char* out, size_t size, const struct tm& tm,
+                                             const char* day, const char* month, const char* zone) {
+  size_t day_len = strlen(day), month_len = strlen(month), zone_len = strlen(zone);
+  // " ", " ", "dd HH:MM:SS", " ", " " and "YYYY" besides the names.
+  size_t len = day_len + month_len + zone_len + 19;
+  if (len >= size) return 0;
+  char* p = out;
+  memcpy(p, day, day_len);
+  p += day_len;
+  *p++ = ' ';
+  memcpy(p, month, month_len);
+  p += month_len;
+  *p++ = ' ';
+  p = put_day_and_time(p, tm);
+  memcpy(p, zone, zone_len);
+  p += zone_len;
+  *p++ = ' ';
+  put_year(p, static_cast<unsigned>(tm.tm_year + 1900));
+  return len;
+}
+
+// FORMAT expanded whole, the contract of quillet_format_time.
+[[gnu::noinline]] size_t format_whole(char* out, size_t size, const char* format,
+                                      const struct tm& tm, int64_t seconds) {
   Output o{out, size};
   if (size == 0) o.full = true;
-  // The date program's two default layouts and its count of seconds are
-  // most of its output.
-  bool done = false;
-  if (!o.full && format[0] == '%' && format[1] == 'a') {
-    if (strcmp(format, "%a %b %e %H:%M:%S %Z %Y") == 0)
-      done = put_default_layout(o, *tm, tm->tm_zone != nullptr ? tm->tm_zone : "");
-    else if (strcmp(format, "%a %b %e %H:%M:%S UTC %Y") == 0)
-      done = put_default_layout(o, *tm, "UTC");
-  } else if (format[0] == '%' && format[1] == 's' && format[2] == '\0') {
+  if (format[0] == '%' && format[1] == 's' && format[2] == '\0')
     put_decimal(o, seconds);
-    done = true;
-  }
-  if (!done) expand(o, format, *tm, seconds);
+  else
+    expand(o, format, tm, seconds);
   if (o.full) {
     errno = ERANGE;
     return 0;
   }
   out[o.len] = '\0';
   return o.len;
+}
+
+// FORMAT, one of the date program's default layouts ("%a %b %e %H:%M:%S %Z
+// %Y", or with ZONE in place of %Z), written without reading it: what
+// expand would write, for every record whose year has four digits and
+// whose other numeric fields have at most two. Other records, and a line
+// that does not fit, are left to expand.
+size_t put_default_layout(char* out, size_t size, const char* format, const struct tm& tm,
+                          int64_t seconds, const char* zone) {
+  // The years 1000 to 9999 are the record years -900 to 8099: one
+  // comparison in unsigned arithmetic, which wraps where int would not.
+  if (static_cast<unsigned>(tm.tm_year) + 900u > 8999u)
+    return format_whole(out, size, format, tm, seconds);
+  // Fields below 64 are most records, seen at once; the others are looked
+  // at one by one.
+  unsigned mday = static_cast<unsigned>(tm.tm_mday), hour = static_cast<unsigned>(tm.tm_hour),
+           min = static_cast<unsigned>(tm.tm_min), sec = static_cast<unsigned>(tm.tm_sec);
+  if ((mday | hour | min | sec) >= 64u &&
+      (mday >= 100u || hour >= 100u || min >= 100u || sec >= 100u))
+    return format_whole(out, size, format, tm, seconds);
+  const char* day = name(ABDAY_1, tm.tm_wday, 7);
+  const char* month = name(ABMON_1, tm.tm_mon, 12);
+  // Three names of three characters make a line of 28.
+  if (size <= 28 || !three_long(day) || !three_long(month) || !three_long(zone)) {
+    size_t len = put_measured_layout(out, size, tm, day, month, zone);
+    return len != 0 ? len : format_whole(out, size, format, tm, seconds);
+  }
+  // Each name goes as a word of four bytes, its NUL among them, which the
+  // space after it then replaces.
+  memcpy(out, day, 4);
+  out[3] = ' ';
+  memcpy(out + 4, month, 4);
+  out[7] = ' ';
+  char* p = put_day_and_time(out + 8, tm);
+  memcpy(p, zone, 4);
+  p[3] = ' ';
+  put_year(p + 4, static_cast<unsigned>(tm.tm_year + 1900));
+  return 28;
+}
+
+}  // namespace
+
+extern "C" QUILLET_API size_t quillet_format_time(char* out, size_t size, const char* format,
+                                                  const struct tm* tm, int64_t seconds) {
+  // The date program's two default layouts are most of its output.
+  if (format[0] == '%' && format[1] == 'a' && size != 0) {
+    const char* zone = nullptr;
+    if (strcmp(format + 2, " %b %e %H:%M:%S %Z %Y") == 0)
+      zone = tm->tm_zone != nullptr ? tm->tm_zone : "";
+    else if (strcmp(format + 2, " %b %e %H:%M:%S UTC %Y") == 0)
+      zone = "UTC";
+    if (zone != nullptr) return put_default_layout(out, size, format, *tm, seconds, zone);
+  }
+  return format_whole(out, size, format, *tm, seconds);
 }

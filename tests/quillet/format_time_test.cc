@@ -287,6 +287,19 @@ TEST(FormatTime, DefaultLayoutsForEveryKindOfRecord) {
        "Sun Mar 100 -1:05:06 UTC 2021"},
       {[](struct tm& tm) { tm.tm_wday = 7, tm.tm_mon = 12; }, "? ?  7 04:05:06 XYZ 2021",
        "? ?  7 04:05:06 UTC 2021"},
+      // Zones one character either side of the three most names have.
+      {[](struct tm& tm) { tm.tm_zone = "AB"; }, "Sun Mar  7 04:05:06 AB 2021",
+       "Sun Mar  7 04:05:06 UTC 2021"},
+      {[](struct tm& tm) { tm.tm_zone = "ABCD"; }, "Sun Mar  7 04:05:06 ABCD 2021",
+       "Sun Mar  7 04:05:06 UTC 2021"},
+      // Two places hold fields past 63 too; the tenth day has no padding.
+      {[](struct tm& tm) { tm.tm_mday = 10, tm.tm_min = 64, tm.tm_sec = 99; },
+       "Sun Mar 10 04:64:99 XYZ 2021", "Sun Mar 10 04:64:99 UTC 2021"},
+      // The record years at the ends of int (sums worked out with python3).
+      {[](struct tm& tm) { tm.tm_year = INT_MAX; }, "Sun Mar  7 04:05:06 XYZ 2147485547",
+       "Sun Mar  7 04:05:06 UTC 2147485547"},
+      {[](struct tm& tm) { tm.tm_year = INT_MIN; }, "Sun Mar  7 04:05:06 XYZ -2147481748",
+       "Sun Mar  7 04:05:06 UTC -2147481748"},
   };
   for (const auto& c : cases) {
     struct tm tm = sunday_in_march();
@@ -294,19 +307,24 @@ TEST(FormatTime, DefaultLayoutsForEveryKindOfRecord) {
     EXPECT_EQ(format("%a %b %e %H:%M:%S %Z %Y", tm), c.local);
     EXPECT_EQ(format("%a %b %e %H:%M:%S UTC %Y", tm), c.universal);
   }
-  // A line of 28 characters needs 29 bytes; every shorter buffer is too
-  // small, whichever part stops fitting.
-  struct tm tm = sunday_in_march();
-  char out[32];
-  for (size_t size = 0; size <= 29; ++size) {
-    errno = 0;
-    size_t n = quillet_format_time(out, size, "%a %b %e %H:%M:%S %Z %Y", &tm, kSunday);
-    if (size == 29) {
-      EXPECT_EQ(n, 28u);
-      EXPECT_STREQ(out, "Sun Mar  7 04:05:06 XYZ 2021");
-    } else {
-      EXPECT_EQ(n, 0u) << size;
-      EXPECT_EQ(errno, ERANGE) << size;
+  // A line of N characters needs N + 1 bytes; every shorter buffer is too
+  // small, whichever part stops fitting, with names of three characters
+  // and of others.
+  for (const char* zone : {"XYZ", "+1030", ""}) {
+    struct tm tm = sunday_in_march();
+    tm.tm_zone = zone;
+    const std::string line = std::string("Sun Mar  7 04:05:06 ") + zone + " 2021";
+    char out[40];
+    for (size_t size = 0; size <= line.size() + 1; ++size) {
+      errno = 0;
+      size_t n = quillet_format_time(out, size, "%a %b %e %H:%M:%S %Z %Y", &tm, kSunday);
+      if (size == line.size() + 1) {
+        EXPECT_EQ(n, line.size()) << zone;
+        EXPECT_EQ(out, line);
+      } else {
+        EXPECT_EQ(n, 0u) << zone << " " << size;
+        EXPECT_EQ(errno, ERANGE) << zone << " " << size;
+      }
     }
   }
 }

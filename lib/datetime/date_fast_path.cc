@@ -11,7 +11,9 @@
 // its own reader (with its own copies of the shared steps, so that their
 // branches see one layout each), and the steps that vary within a layout (a
 // day of one or two digits, a padding space, the offset's sign, the comma
-// after a weekday) are taken without a branch.
+// after a weekday) are taken without a branch. Each way out to the grammar
+// is marked unlikely, so that a text the fast path takes runs straight
+// through, every check a branch not taken.
 #include "lib/datetime/date_fast_path.h"
 
 #include "date_grammar.h"
@@ -62,10 +64,10 @@ FAST_PATH_INLINE bool read_digits(const char*& p, uint32_t* value) {
   uint32_t v = 0;
   for (int i = 0; i < count; ++i) {
     uint32_t d = digit_value(p[i]);
-    if (d > 9) return false;
+    if (d > 9) [[unlikely]] return false;
     v = v * 10 + d;
   }
-  if (is_digit(p[count])) return false;
+  if (is_digit(p[count])) [[unlikely]] return false;
   p += count;
   *value = v;
   return true;
@@ -75,11 +77,11 @@ FAST_PATH_INLINE bool read_digits(const char*& p, uint32_t* value) {
 // second digit is taken without a branch.
 FAST_PATH_INLINE bool read_short_number(const char*& p, uint32_t* value) {
   uint32_t first = digit_value(p[0]);
-  if (first > 9) return false;
+  if (first > 9) [[unlikely]] return false;
   uint32_t second = digit_value(p[1]);
   bool two = second < 10;
   const char* end = p + 1 + two;
-  if (is_digit(*end)) return false;
+  if (is_digit(*end)) [[unlikely]] return false;
   *value = two ? first * 10 + second : first;
   p = end;
   return true;
@@ -157,7 +159,7 @@ FAST_PATH_INLINE bool read_short_name(const char*& p, int kind, int32_t* value) 
   uint32_t letters;
   const ShortName& slot = short_name_at(p, &letters);
   // A match means three letters, so the byte after them is still text.
-  if (slot.key != short_name_key(kind, letters) || continues_word(p[3])) return false;
+  if (slot.key != short_name_key(kind, letters) || continues_word(p[3])) [[unlikely]] return false;
   p += 3;
   *value = slot.value;
   return true;
@@ -188,11 +190,11 @@ FAST_PATH_INLINE bool read_zone_word(const char*& p, int* kind, DateValue* value
   char word[kLongestZoneWord + 1];
   int length = 0;
   while (is_letter(p[length])) {
-    if (length == kLongestZoneWord) return false;
+    if (length == kLongestZoneWord) [[unlikely]] return false;
     word[length] = p[length];
     ++length;
   }
-  if (length == 0 || p[length] == '.') return false;
+  if (length == 0 || p[length] == '.') [[unlikely]] return false;
   int k;
   if (length == 1) {
     // The 0x20 bit makes a capital small, as the scanner's look-up does.
@@ -204,7 +206,7 @@ FAST_PATH_INLINE bool read_zone_word(const char*& p, int* kind, DateValue* value
     word[length] = '\0';
     k = date_lookup_word(word, value);
   }
-  if (k != STANDARD_ZONE && k != DAYLIGHT_ZONE) return false;
+  if (k != STANDARD_ZONE && k != DAYLIGHT_ZONE) [[unlikely]] return false;
   *kind = k;
   p += length;
   return true;
@@ -216,12 +218,13 @@ FAST_PATH_INLINE bool read_zone_word(const char*& p, int* kind, DateValue* value
 FAST_PATH_INLINE bool read_numeric_zone(const char*& p, DateValue* zone) {
   const char* q = p + 1;
   uint32_t hours = digit_value(q[1]);
-  if (hours > 9) return false;
+  if (hours > 9) [[unlikely]] return false;
   hours += digit_value(q[0]) * 10;
   bool colon = q[2] == ':';
   q += 2 + colon;
   uint32_t minutes;
-  if (!read_digits<2>(q, &minutes) || (colon && (hours > 23 || minutes > 59))) return false;
+  if (!read_digits<2>(q, &minutes) || (colon && (hours > 23 || minutes > 59))) [[unlikely]]
+    return false;
   // Either sign is common: the value is the sign times the digits, with no branch.
   DateValue sign = 1 - 2 * DateValue{*p == '-'};
   *zone = sign * DateValue{hours * 100 + minutes};
@@ -253,22 +256,22 @@ struct ClockTime {
 // The clock time at P; P is left past the spaces after it.
 FAST_PATH_INLINE bool read_clock(const char*& p, ClockTime* clock) {
   const char* q = p;
-  if (!read_short_number(q, &clock->hour) || *q != ':') return false;
+  if (!read_short_number(q, &clock->hour) || *q != ':') [[unlikely]] return false;
   ++q;
-  if (!read_digits<2>(q, &clock->minute)) return false;
+  if (!read_digits<2>(q, &clock->minute)) [[unlikely]] return false;
   clock->second = 0;
   clock->has_seconds = *q == ':';
   if (clock->has_seconds) {
     ++q;
-    if (!read_digits<2>(q, &clock->second)) return false;
+    if (!read_digits<2>(q, &clock->second)) [[unlikely]] return false;
     if (*q == '.' && is_digit(q[1])) q = skip_fraction(q + 1);
   }
   // 24:00 and leap seconds are refused by the resolution; the grammar says so.
-  if ((clock->hour > 23) | (clock->minute > 59) | (clock->second > 59)) return false;
+  if ((clock->hour > 23) | (clock->minute > 59) | (clock->second > 59)) [[unlikely]] return false;
   q = skip_spaces(q);
   clock->has_zone = (class_of(*q) & kSign) && is_digit(q[1]);
   if (clock->has_zone) {
-    if (!read_numeric_zone(q, &clock->zone)) return false;
+    if (!read_numeric_zone(q, &clock->zone)) [[unlikely]] return false;
     q = skip_spaces(q);
   }
   p = q;
@@ -314,12 +317,12 @@ struct Items {
 FAST_PATH_INLINE bool read_after_date(const char* p, const char* q, Items* items) {
   bool apart = q != p;
   if (apart && is_digit(*q)) {
-    if (!read_clock(q, &items->clock)) return false;
+    if (!read_clock(q, &items->clock)) [[unlikely]] return false;
     items->has_clock = apart = true;
   }
   if (is_letter(*q)) {
     if (!apart || items->clock.has_zone ||
-        !read_zone_word(q, &items->zone_kind, &items->zone_value))
+        !read_zone_word(q, &items->zone_kind, &items->zone_value)) [[unlikely]]
       return false;
     q = skip_spaces(q);
   }
@@ -328,14 +331,14 @@ FAST_PATH_INLINE bool read_after_date(const char* p, const char* q, Items* items
 
 // 02 Jun 2021 [05:53:44 [+0900]] [zone], from the day's digit at P.
 bool read_mail(const char* p, Items* items) {
-  if (!read_short_number(p, &items->day)) return false;
+  if (!read_short_number(p, &items->day)) [[unlikely]] return false;
   p = skip_spaces(p);
   int32_t month;
-  if (!read_short_name(p, MONTH_NAME, &month)) return false;
+  if (!read_short_name(p, MONTH_NAME, &month)) [[unlikely]] return false;
   items->month = static_cast<uint32_t>(month);
   p = skip_spaces(p);
-  if (!read_digits<4>(p, &items->year)) return false;
-  if (!is_day(items->day) || items->year < 1000) return false;
+  if (!read_digits<4>(p, &items->year)) [[unlikely]] return false;
+  if (!is_day(items->day) || items->year < 1000) [[unlikely]] return false;
   return read_after_date(p, skip_spaces(p), items);
 }
 
@@ -346,11 +349,12 @@ bool read_year_month_day(const char* p, Items* items) {
                 digit_value(p[3]);
   // Each byte is read once the one before it is known not to end the text.
   if (p[4] != '-' || !is_digit(p[5]) || !is_digit(p[6]) || p[7] != '-' || !is_digit(p[8]) ||
-      !is_digit(p[9]) || is_digit(p[10]))
+      !is_digit(p[9]) || is_digit(p[10])) [[unlikely]]
     return false;
   items->month = digit_value(p[5]) * 10 + digit_value(p[6]);
   items->day = digit_value(p[8]) * 10 + digit_value(p[9]);
-  if (items->month - 1 >= 12 || !is_day(items->day) || items->year < 1000) return false;
+  if (items->month - 1 >= 12 || !is_day(items->day) || items->year < 1000) [[unlikely]]
+    return false;
   p += 10;
   // Whether a T or spaces join the time to the date differs from file to
   // file, so both are worked out without a branch. The 0x20 bit makes T
@@ -364,19 +368,20 @@ bool read_year_month_day(const char* p, Items* items) {
 // Jun  2 05:53:44 [zone] [2021] [zone], from P, where a letter stands.
 bool read_default(const char* p, Items* items) {
   int32_t month;
-  if (!read_short_name(p, MONTH_NAME, &month)) return false;
+  if (!read_short_name(p, MONTH_NAME, &month)) [[unlikely]] return false;
   items->month = static_cast<uint32_t>(month);
   // A day below ten is often padded with a second space, which is stepped
   // over without a branch.
   p = skip_spaces(p + is_space(*p));
-  if (!read_short_number(p, &items->day) || !is_day(items->day)) return false;
+  if (!read_short_number(p, &items->day) || !is_day(items->day)) [[unlikely]] return false;
   // Without a space before the clock time the day is not a day but a year.
-  if (!is_space(*p)) return false;
+  if (!is_space(*p)) [[unlikely]] return false;
   p = skip_spaces(p);
-  if (!read_clock(p, &items->clock)) return false;
+  if (!read_clock(p, &items->clock)) [[unlikely]] return false;
   items->has_clock = true;
   if (is_letter(*p)) {
-    if (items->clock.has_zone || !read_zone_word(p, &items->zone_kind, &items->zone_value))
+    if (items->clock.has_zone ||
+        !read_zone_word(p, &items->zone_kind, &items->zone_value)) [[unlikely]]
       return false;
     items->zone_before_year = true;
     // A year glued to the word would be part of no item.
@@ -385,11 +390,11 @@ bool read_default(const char* p, Items* items) {
   }
   // The clock time's digits end before any space, so a digit here stands apart.
   if (is_digit(*p)) {
-    if (!read_digits<4>(p, &items->year) || items->year < 1000) return false;
+    if (!read_digits<4>(p, &items->year) || items->year < 1000) [[unlikely]] return false;
     items->has_bare_year = true;
     p = skip_spaces(p);
     if (items->zone_kind == 0 && !items->clock.has_zone && is_letter(*p)) {
-      if (!read_zone_word(p, &items->zone_kind, &items->zone_value)) return false;
+      if (!read_zone_word(p, &items->zone_kind, &items->zone_value)) [[unlikely]] return false;
       items->zone_before_year = false;
       p = skip_spaces(p);
     }
@@ -451,13 +456,13 @@ bool date_fast_parse(const char* text, DateParseState* state) {
     p = skip_spaces(p + (*p == ','));
   }
   if (is_letter(*p)) {
-    if (!read_default(p, &items)) return false;
+    if (!read_default(p, &items)) [[unlikely]] return false;
     apply_items<Layout::kDefault>(items, state);
   } else if (is_digit(p[0]) && is_digit(p[1]) && is_digit(p[2]) && is_digit(p[3])) {
-    if (!read_year_month_day(p, &items)) return false;
+    if (!read_year_month_day(p, &items)) [[unlikely]] return false;
     apply_items<Layout::kYearMonthDay>(items, state);
   } else {
-    if (!read_mail(p, &items)) return false;
+    if (!read_mail(p, &items)) [[unlikely]] return false;
     apply_items<Layout::kMail>(items, state);
   }
   return true;

@@ -73,8 +73,8 @@ FAST_PATH_INLINE bool read_digits(const char*& p, uint32_t* value) {
   return true;
 }
 
-// One or two digits and no more. Days and hours come both ways, so the
-// second digit is taken without a branch.
+// One or two digits and no more. Days and hours come both ways, so where
+// the number ends is worked out without a branch.
 FAST_PATH_INLINE bool read_short_number(const char*& p, uint32_t* value) {
   uint32_t first = digit_value(p[0]);
   if (first > 9) [[unlikely]] return false;

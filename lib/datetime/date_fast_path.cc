@@ -10,10 +10,12 @@
 // mispredicted often. The layout is therefore decided once, each layout has
 // its own reader (with its own copies of the shared steps, so that their
 // branches see one layout each), and the steps that vary within a layout (a
-// day of one or two digits, a padding space, the offset's sign, the comma
-// after a weekday) are taken without a branch. Each way out to the grammar
-// is marked unlikely, so that a text the fast path takes runs straight
-// through, every check a branch not taken.
+// padding space, the comma after a weekday, the offset's sign) are taken
+// without a branch. Elsewhere a branch stays: a position worked out without
+// one makes every later read wait for the bytes before it, which costs more
+// than the branches that the processor predicts. Each way out to the
+// grammar is marked unlikely, so that a text the fast path takes runs
+// straight through, every check a branch not taken.
 #include "lib/datetime/date_fast_path.h"
 
 #include "date_grammar.h"
@@ -49,10 +51,7 @@ constexpr bool continues_word(char c) { return class_of(c) & (kLetter | kPeriod)
 constexpr uint32_t digit_value(char c) { return static_cast<unsigned char>(c - '0'); }
 constexpr bool is_digit(char c) { return digit_value(c) < 10; }
 
-// Separators are mostly one space: it is stepped over without a branch, and
-// the loop for longer runs is then almost never entered.
 FAST_PATH_INLINE const char* skip_spaces(const char* p) {
-  p += is_space(*p);
   while (is_space(*p)) ++p;
   return p;
 }
@@ -73,17 +72,19 @@ FAST_PATH_INLINE bool read_digits(const char*& p, uint32_t* value) {
   return true;
 }
 
-// One or two digits and no more. Days and hours come both ways, so where
-// the number ends is worked out without a branch.
+// One or two digits and no more.
 FAST_PATH_INLINE bool read_short_number(const char*& p, uint32_t* value) {
   uint32_t first = digit_value(p[0]);
   if (first > 9) [[unlikely]] return false;
   uint32_t second = digit_value(p[1]);
-  bool two = second < 10;
-  const char* end = p + 1 + two;
-  if (is_digit(*end)) [[unlikely]] return false;
-  *value = two ? first * 10 + second : first;
-  p = end;
+  if (second > 9) {
+    *value = first;
+    p += 1;
+    return true;
+  }
+  if (is_digit(p[2])) [[unlikely]] return false;
+  *value = first * 10 + second;
+  p += 2;
   return true;
 }
 
@@ -232,18 +233,6 @@ FAST_PATH_INLINE bool read_numeric_zone(const char*& p, DateValue* zone) {
   return true;
 }
 
-// The digits of a fraction of a second after its first one at P, which are
-// dropped. Their number is the writer's precision, which varies from line
-// to line: the usual ones (up to nine) are stepped over without a branch.
-// A position that reaches a byte other than a digit stays there, so no byte
-// after the end of the text is read.
-FAST_PATH_INLINE const char* skip_fraction(const char* p) {
-  ++p;
-  for (int i = 0; i < 8; ++i) p += is_digit(*p);
-  while (is_digit(*p)) ++p;
-  return p;
-}
-
 // hh:mm or hh:mm:ss[.fraction], with a numeric zone [+-]hhmm or [+-]hh:mm
 // after it if any.
 struct ClockTime {
@@ -261,10 +250,12 @@ FAST_PATH_INLINE bool read_clock(const char*& p, ClockTime* clock) {
   if (!read_digits<2>(q, &clock->minute)) [[unlikely]] return false;
   clock->second = 0;
   clock->has_seconds = *q == ':';
-  if (clock->has_seconds) {
+  if (clock->has_seconds) [[likely]] {
     ++q;
     if (!read_digits<2>(q, &clock->second)) [[unlikely]] return false;
-    if (*q == '.' && is_digit(q[1])) q = skip_fraction(q + 1);
+    // A fraction of a second is dropped.
+    if (*q == '.' && is_digit(q[1]))
+      for (q += 2; is_digit(*q);) ++q;
   }
   // 24:00 and leap seconds are refused by the resolution; the grammar says so.
   if ((clock->hour > 23) | (clock->minute > 59) | (clock->second > 59)) [[unlikely]] return false;
@@ -282,7 +273,7 @@ FAST_PATH_INLINE bool read_clock(const char*& p, ClockTime* clock) {
 // (an unclosed comment ends the text), and spaces, then the end. P stands
 // after spaces.
 FAST_PATH_INLINE bool at_end(const char* p) {
-  while (*p == '(') {
+  while (*p == '(') [[unlikely]] {
     int depth = 0;
     do {
       if (*p == '\0') return true;
@@ -356,8 +347,7 @@ bool read_year_month_day(const char* p, Items* items) {
   if (items->month - 1 >= 12 || !is_day(items->day) || items->year < 1000) [[unlikely]]
     return false;
   p += 10;
-  // Whether a T or spaces join the time to the date differs from file to
-  // file, so both are worked out without a branch. The 0x20 bit makes T
+  // A T glued to the date may join the time to it. The 0x20 bit makes T
   // small, and nothing else t; the byte after the T is read only when
   // there is one.
   bool joined = ((*p | 0x20) == 't') & is_digit(p[*p != '\0']);
@@ -370,9 +360,11 @@ bool read_default(const char* p, Items* items) {
   int32_t month;
   if (!read_short_name(p, MONTH_NAME, &month)) [[unlikely]] return false;
   items->month = static_cast<uint32_t>(month);
-  // A day below ten is often padded with a second space, which is stepped
-  // over without a branch.
-  p = skip_spaces(p + is_space(*p));
+  // A day below ten is often padded with a second space: the first two
+  // spaces are stepped over without a branch.
+  p += is_space(*p);
+  p += is_space(*p);
+  p = skip_spaces(p);
   if (!read_short_number(p, &items->day) || !is_day(items->day)) [[unlikely]] return false;
   // Without a space before the clock time the day is not a day but a year.
   if (!is_space(*p)) [[unlikely]] return false;
@@ -451,9 +443,13 @@ bool date_fast_parse(const char* text, DateParseState* state) {
   const char* p = skip_spaces(text);
   if (is_letter(*p) && read_short_name(p, DAY_NAME, &items.weekday)) {
     items.has_weekday = true;
-    // A comma may follow the name; it is stepped over without a branch.
+    // A comma may follow the name, and then mostly one space; files mix
+    // layouts with and without a comma, so both are stepped over without
+    // a branch.
     p = skip_spaces(p);
-    p = skip_spaces(p + (*p == ','));
+    p += *p == ',';
+    p += is_space(*p);
+    p = skip_spaces(p);
   }
   if (is_letter(*p)) {
     if (!read_default(p, &items)) [[unlikely]] return false;

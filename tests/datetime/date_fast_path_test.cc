@@ -8,6 +8,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -247,6 +248,159 @@ TEST(DateFastPath, FillsTheRecordTheGrammarFills) {
   EXPECT_EQ(originals_taken, lines.size() / 5);
   // Some mutations keep a text in the layouts (other digits, case, spaces).
   EXPECT_GT(taken, lines.size() / 3);
+}
+
+// Texts at the edges of what the fast path reads: where a text ends
+// (digits or a name right before its end), every kind of space, fractions,
+// offsets, the T between date and time, values just out of range, and words
+// that only start like a name. Whether the fast path takes each one is set
+// by hand from the grammar's tokens: it takes those whose reading it is
+// sure of. Where it takes one, the grammar must fill the same record.
+TEST(DateFastPath, EdgesOfTheLayouts) {
+  struct Row {
+    const char* text;
+    bool taken;
+  };
+  const Row rows[] = {
+      // Digits and names right before the end of the text.
+      {"2021-06-02", true},
+      {"02 Jun 2021", true},
+      {"2 Jun 2021", true},
+      {"Wed Jun  2 05:53:44 2021", true},
+      {"Wed Jun  2 05:53:44", true},
+      {"2021-06-02 05:53", true},
+      {"2021-06-02 5:53:44", true},
+      {"2021-06-0", false},
+      {"2021-06-", false},
+      {"2021", false},
+      {"2", false},
+      {"Wed", false},
+      {"We", false},
+      {"W", false},
+      {"Wed, 02 Jun", false},
+      {"02 Jun", false},
+      {"02 Ju", false},
+      {"02 J", false},
+      {"Jun", false},
+      {"Jun 2", false},
+      {"Wed Jun  2 05:53:44 202", false},
+      {"", false},
+      // Spaces of every kind, leading, between and trailing; none where the
+      // scanner needs none.
+      {" \t\n\v\f\rWed,\t02\vJun\f2021\r05:53:44\n+0900 \t", true},
+      {"Wed ,02 Jun 2021", true},
+      {"Wed,02Jun2021", true},
+      {"Wed, 02 Jun 2021 05:53:44 +0900\v", true},
+      {"Jun\t\t2 05:53:44", true},
+      {"Jun2 05:53:44", true},
+      {"Wed Jun  2\t05:53:44 \r 2021", true},
+      {"Wed Jun  2 05:53:44\v2021\fEDT", true},
+      {"Wed Jun 2 05:53:44 2021EDT", true},
+      {"Wed Jun 2 05:53:44 EDT2021", false},
+      {"Wed Jun 205:53:44", false},
+      {"2021-06-0205:53:44", false},
+      {"02 Jun 202105:53:44", false},
+      {"02 Jun 2021EST", false},
+      {"02 Jun 2021 EST", true},
+      {"02 Jun 2021 05:53:44EST", true},
+      // Fractions of a second, as many digits as a writer gives.
+      {"2021-06-02T05:53:44.5Z", true},
+      {"2021-06-02T05:53:44.123456789-05:00", true},
+      {"2021-06-02T05:53:44.123456789012+05:30", true},
+      {"2021-06-02 05:53:44.1234567890123456789", true},
+      {"2021-06-02 05:53:44.", false},
+      {"2021-06-02 05:53:44.x", false},
+      {"2021-06-02 05:53.5", false},
+      // Offsets and zone letters.
+      {"2021-06-02 05:53:44 +05:30", true},
+      {"2021-06-02 05:53:44 -0000", true},
+      {"2021-06-02 05:53:44 +0960", true},
+      {"2021-06-02 05:53:44-23:59", true},
+      {"2021-06-02T05:53:44Z", true},
+      {"2021-06-02T05:53:44z", true},
+      {"2021-06-02T05:53:44 Z", true},
+      {"2021-06-02T05:53:44J", false},
+      {"2021-06-02 05:53:44 +24:00", false},
+      {"2021-06-02 05:53:44 -05:60", false},
+      {"2021-06-02 05:53:44 +5:30", false},
+      {"2021-06-02 05:53:44 +05:3", false},
+      {"2021-06-02 05:53:44 +05:300", false},
+      {"2021-06-02 05:53:44 +09", false},
+      {"2021-06-02 05:53:44 +09000", false},
+      {"2021-06-02 05:53:44 +0900 EST", false},
+      {"2021-06-02 05:53:44 EST EDT", false},
+      {"Wed Jun  2 05:53:44 EST 2021 EDT", false},
+      // The T between date and time.
+      {"2021-06-02T05:53:44", true},
+      {"2021-06-02t05:53:44", true},
+      {"2021-06-02T5:53", true},
+      {"2021-06-02T", false},
+      {"2021-06-02t", false},
+      {"2021-06-02T 05:53:44", false},
+      {"2021-06-02 T05:53:44", false},
+      {"2021-06-02Tx", false},
+      // Values just inside and just out of range.
+      {"1000-01-01", true},
+      {"0999-06-02", false},
+      {"02 Jun 0999", false},
+      {"Wed Jun  2 05:53:44 0999", false},
+      {"2021-06-00", false},
+      {"2021-06-31", true},
+      {"2021-06-32", false},
+      {"32 Jun 2021", false},
+      {"0 Jun 2021", false},
+      {"Jun 0 05:53:44", false},
+      {"Jun 31 05:53:44", true},
+      {"2021-00-02", false},
+      {"2021-12-02", true},
+      {"2021-13-02", false},
+      {"2021-06-02 23:59:59", true},
+      {"2021-06-02 24:00:00", false},
+      {"2021-06-02 23:60", false},
+      {"2021-06-02 23:59:60", false},
+      {"2021-006-02", false},
+      {"02021-06-02", false},
+      {"002 Jun 2021", false},
+      // Names in any case; words that only start like one.
+      {"WED, 02 JUN 2021", true},
+      {"wed jun  2 05:53:44 2021", true},
+      {"wEd, 02 jUn 2021", true},
+      {"02 Sep 2021", true},
+      {"02 Sept 2021", false},
+      {"Thurs, 02 Jun 2021", false},
+      {"02 June 2021", false},
+      {"Wed. 02 Jun 2021", false},
+      {"02 Jun. 2021", false},
+      {"Wed, 02 Jux 2021", false},
+      {"Jux  2 05:53:44", false},
+      {"Wed\x80 02 Jun 2021", false},
+      {"02 Jun\x80 2021", false},
+      {"Wed, Wed, 02 Jun 2021", false},
+      // Comments after the items; before them the fast path leaves the text.
+      {"2021-06-02 (note)", true},
+      {"2021-06-02 05:53:44 +0900 (JST) ((nested) x)", true},
+      {"2021-06-02 (unclosed", true},
+      {"2021-06-02 (a) b", false},
+      {"(note) 2021-06-02", false},
+  };
+  for (const Row& row : rows) {
+    // A heap block of the text's own size, so that AddressSanitizer sees a
+    // read past its end.
+    size_t size = strlen(row.text) + 1;
+    std::unique_ptr<char[]> text(new char[size]);
+    memcpy(text.get(), row.text, size);
+    DateParseState fast = tessel_test::fresh_date_record(text.get()),
+                   grammar = tessel_test::fresh_date_record(text.get());
+    std::string untouched = describe(fast);
+    bool took = date_fast_parse(text.get(), &fast);
+    EXPECT_EQ(took, row.taken) << '"' << row.text << '"';
+    if (!took) {
+      EXPECT_EQ(describe(fast), untouched) << '"' << row.text << '"';
+      continue;
+    }
+    ASSERT_EQ(date_grammar_parse(&grammar), 0) << '"' << row.text << '"';
+    EXPECT_EQ(describe(fast), describe(grammar)) << '"' << row.text << '"';
+  }
 }
 
 // The same texts through get_date and get_date64 with and without the fast path, in zones

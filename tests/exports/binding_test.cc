@@ -47,4 +47,35 @@ TEST(Binding, LateLoadedLibraryUsesItsOwnVariables) {
   EXPECT_EQ(r.out, "a 2 7 ? 33\n? 3 7 z 33\n");
 }
 
+// The library opened at run time keeps each thread's date records where a
+// late-loaded library may: a date read and converted back, on two threads.
+// 1622613224 is 2021-06-02 05:53:44 UTC (Python's datetime).
+TEST(Binding, LateLoadedLibraryReadsAndConvertsDates) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "a sanitized library cannot be opened by an unsanitized interpreter";
+#endif
+  const std::string script =
+      "import ctypes, threading\n"
+      "lib = ctypes.CDLL('" TESSEL_LIBRARY_PATH "')\n"
+      "class Tm(ctypes.Structure):\n"
+      "  _fields_ = [(n, ctypes.c_int) for n in 'sec min hour mday mon year wday yday isdst'.split()]"
+      " + [('gmtoff', ctypes.c_long), ('zone', ctypes.c_char_p)]\n"
+      "def once():\n"
+      "  v = ctypes.c_int64()\n"
+      "  r = lib.get_date64(b'2021-06-02 05:53:44 +0000', None, ctypes.byref(v))\n"
+      "  tm = Tm()\n"
+      "  lib.tessel_local_time(v, ctypes.byref(tm))\n"
+      "  print(r, v.value, tm.year + 1900, tm.mon + 1, tm.mday, tm.hour, tm.zone.decode())\n"
+      "once()\n"
+      "t = threading.Thread(target=once)\n"
+      "t.start()\n"
+      "t.join()\n";
+  tessel_test::RunOptions options;
+  options.env = {"PATH=/usr/local/bin:/usr/bin:/bin", "TZ=UTC0"};
+  auto r = run_program({"python3", "-c", script}, options);
+  if (r.status == 127) GTEST_SKIP() << "no python3 here";
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, "0 1622613224 2021 6 2 5 UTC\n0 1622613224 2021 6 2 5 UTC\n");
+}
+
 }  // namespace

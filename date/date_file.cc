@@ -32,6 +32,9 @@ namespace {
 // block of input when several threads convert.
 constexpr size_t kReadSize = 64 * 1024;
 constexpr size_t kBlockSize = 128 * 1024;
+// The first block takes the partial line of the first read and the whole
+// second read.
+static_assert(2 * kReadSize <= kBlockSize, "the first block holds the first two reads");
 // The longest line handed to the parser. No date text comes near it; a
 // longer line is reported as an invalid date without being held whole.
 constexpr size_t kMaxLine = 64 * 1024;

@@ -266,7 +266,12 @@ class Pipeline {
   Pipeline(const DateRun& run, const char* format, Sink& sink, int workers)
       : run_(run), format_(format), sink_(sink), wanted_workers_(workers),
         blocks_(static_cast<size_t>(2 * workers + 2)) {
-    for (Block& b : blocks_) b.in = static_cast<char*>(xmalloc(kBlockSize + 1));
+    // A block's dates take about as much room as its lines: reserved at
+    // once, they are not copied from one doubling to the next.
+    for (Block& b : blocks_) {
+      b.in = static_cast<char*>(xmalloc(kBlockSize + 1));
+      b.out.reserve(kBlockSize + kBlockSize / 2);
+    }
   }
   ~Pipeline() {
     for (Block& b : blocks_) free(b.in);
@@ -298,10 +303,14 @@ class Pipeline {
   }
 
   // The block for the next sequence number once it is free; null when the
-  // conversion has stopped. It stays the reader's until submitted.
+  // conversion has stopped. It stays the reader's until submitted. A reader
+  // that finds every block in flight waits until half of them are free and
+  // then reads them one after the other: one wake-up for several blocks,
+  // each of which would otherwise take a processor from a worker.
   Block* next_free() {
     std::unique_lock<std::mutex> lock(mutex_);
-    free_cv_.wait(lock, [this] { return stopped_ || next_read_ - next_write_ < blocks_.size(); });
+    if (in_flight() >= blocks_.size())
+      free_cv_.wait(lock, [this] { return stopped_ || in_flight() <= blocks_.size() / 2; });
     if (stopped_) return nullptr;
     Block* b = &blocks_[next_read_ % blocks_.size()];
     b->seq = next_read_;
@@ -334,6 +343,9 @@ class Pipeline {
   }
 
  private:
+  // Blocks read and not yet written out; under the lock.
+  size_t in_flight() const { return next_read_ - next_write_; }
+
   void stop() {
     {
       std::lock_guard<std::mutex> lock(mutex_);
@@ -416,6 +428,7 @@ class Pipeline {
       }
       put_out(b);
       bool failed = sink_.failed();
+      bool half_free;
       {
         std::lock_guard<std::mutex> lock(mutex_);
         status_ |= b->status;
@@ -423,12 +436,13 @@ class Pipeline {
         b->done = false;
         b->clear_output();
         ++next_write_;
+        half_free = in_flight() == blocks_.size() / 2;
       }
       if (failed) {
         stop();
         return;
       }
-      free_cv_.notify_one();
+      if (half_free) free_cv_.notify_one();
       turn_cv_.notify_all();
     }
   }

@@ -87,13 +87,17 @@ def wall_once(cpus, argv):
                    stderr=subprocess.DEVNULL, env=env)
     return time.monotonic() - start
 
+# A shared host may slow one processor for a while: the rate of processor 1
+# alone is shown too, so that a speed-up held back by it can be told apart.
 for name in ("real", "mixed"):
     argv = [date_program, "-f", os.path.join(scratch, name)]
-    one = two = float("inf")
+    one = other = two = float("inf")
     for _ in range(runs):
         one = min(one, wall_once("0", argv))
+        other = min(other, wall_once("1", argv))
         two = min(two, wall_once("0,1", argv))
     print(f"{name:>5} TZ=America/New_York  date -f   1 CPU {lines / one / 1e6:5.2f} M lines/s"
+          f" (CPU 1 alone {lines / other / 1e6:5.2f})"
           f"   2 CPUs {lines / two / 1e6:5.2f} M lines/s   speed-up {one / two:4.2f}x", flush=True)
 PY
   echo "load after:  $(uptime)"

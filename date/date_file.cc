@@ -259,8 +259,11 @@ struct Block {
 };
 
 // The threads of a conversion and the blocks between them. The reader takes
-// a free block, fills it and submits it; a worker converts it; the writer
-// writes the blocks out by their sequence numbers and frees them.
+// a free block, fills it and submits it; a worker converts it; the thread
+// that finishes the block next in line writes out, by their sequence
+// numbers, it and every finished block after it, and frees them. No thread
+// of its own writes, so that no wake-up for each block takes a processor
+// from a worker.
 class Pipeline {
  public:
   Pipeline(const DateRun& run, const char* format, Sink& sink, int workers)
@@ -279,14 +282,9 @@ class Pipeline {
   Pipeline(const Pipeline&) = delete;
   Pipeline& operator=(const Pipeline&) = delete;
 
-  // Starts the writer and the workers; false (and no thread left running)
-  // when not even one worker could be started.
+  // Starts the workers; false (and no thread left running) when not even
+  // one could be started.
   bool start() {
-    try {
-      writer_ = std::thread([this] { write_blocks(); });
-    } catch (const std::system_error&) {
-      return false;
-    }
     for (int i = 0; i < wanted_workers_; ++i) {
       try {
         workers_.emplace_back([this] { convert_blocks(); });
@@ -294,11 +292,7 @@ class Pipeline {
         break;
       }
     }
-    if (workers_.empty()) {
-      stop();
-      writer_.join();
-      return false;
-    }
+    if (workers_.empty()) return false;
     return true;
   }
 
@@ -317,11 +311,11 @@ class Pipeline {
     return b;
   }
   void submit(Block* b) {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::unique_lock<std::mutex> lock(mutex_);
     ++next_read_;
     if (b->long_piece) {
       b->done = true;
-      if (b->seq == next_write_) write_cv_.notify_one();
+      write_finished(lock);
     } else {
       todo_.push_back(b);
       work_cv_.notify_one();
@@ -336,9 +330,9 @@ class Pipeline {
       input_ended_ = true;
     }
     work_cv_.notify_all();
-    write_cv_.notify_all();
     for (std::thread& t : workers_) t.join();
-    writer_.join();
+    std::unique_lock<std::mutex> lock(mutex_);
+    write_finished(lock);
     return status_;
   }
 
@@ -354,7 +348,6 @@ class Pipeline {
     }
     free_cv_.notify_all();
     work_cv_.notify_all();
-    write_cv_.notify_all();
     turn_cv_.notify_all();
   }
 
@@ -369,9 +362,9 @@ class Pipeline {
         todo_.pop_front();
       }
       if (!convert_block(b)) return;
-      std::lock_guard<std::mutex> lock(mutex_);
+      std::unique_lock<std::mutex> lock(mutex_);
       b->done = true;
-      if (b->seq == next_write_) write_cv_.notify_one();
+      write_finished(lock);
     }
   }
 
@@ -398,7 +391,7 @@ class Pipeline {
   }
 
   // Writes out what BLOCK holds so far once every block before it is out;
-  // the writer is then waiting for this block and leaves the output alone.
+  // nothing else is written until this block is finished.
   bool write_ahead(Block* b) {
     {
       std::unique_lock<std::mutex> lock(mutex_);
@@ -414,37 +407,34 @@ class Pipeline {
     return true;
   }
 
-  void write_blocks() {
-    for (;;) {
-      Block* b;
-      {
-        std::unique_lock<std::mutex> lock(mutex_);
-        write_cv_.wait(lock, [this] {
-          return stopped_ || (next_write_ < next_read_ && blocks_[next_write_ % blocks_.size()].done) ||
-                 (input_ended_ && next_write_ == next_read_);
-        });
-        if (stopped_ || next_write_ == next_read_) return;
-        b = &blocks_[next_write_ % blocks_.size()];
-      }
+  // Writes out the finished blocks from the next in line on, unless another
+  // thread is at it: that thread looks again, under the lock, for a block
+  // finished while it wrote. Called and returns with LOCK held.
+  void write_finished(std::unique_lock<std::mutex>& lock) {
+    if (writing_) return;
+    writing_ = true;
+    while (!stopped_ && next_write_ < next_read_ && blocks_[next_write_ % blocks_.size()].done) {
+      Block* b = &blocks_[next_write_ % blocks_.size()];
+      lock.unlock();
       put_out(b);
       bool failed = sink_.failed();
-      bool half_free;
-      {
-        std::lock_guard<std::mutex> lock(mutex_);
-        status_ |= b->status;
-        b->status = 0;
-        b->done = false;
-        b->clear_output();
-        ++next_write_;
-        half_free = in_flight() == blocks_.size() / 2;
-      }
+      lock.lock();
+      status_ |= b->status;
+      b->status = 0;
+      b->done = false;
+      b->clear_output();
+      ++next_write_;
       if (failed) {
+        writing_ = false;
+        lock.unlock();
         stop();
+        lock.lock();
         return;
       }
-      if (half_free) free_cv_.notify_one();
+      if (in_flight() == blocks_.size() / 2) free_cv_.notify_one();
       turn_cv_.notify_all();
     }
+    writing_ = false;
   }
 
   void put_out(Block* b) {
@@ -480,17 +470,17 @@ class Pipeline {
   Sink& sink_;
   int wanted_workers_;
   std::vector<Block> blocks_;
-  std::thread writer_;
   std::vector<std::thread> workers_;
 
   std::mutex mutex_;
-  std::condition_variable free_cv_, work_cv_, write_cv_, turn_cv_;
+  std::condition_variable free_cv_, work_cv_, turn_cv_;
   std::deque<Block*> todo_;
   uint64_t next_read_ = 0, next_write_ = 0;
   bool input_ended_ = false, stopped_ = false;
+  bool writing_ = false;  // a thread is writing finished blocks out
   std::atomic<bool> stop_flag_{false};
   int status_ = 0;
-  bool long_quote_stopped_ = false;  // the writer's alone
+  bool long_quote_stopped_ = false;  // the writing thread's alone
 };
 
 // Reads the rest of FD into the pipeline's blocks, cut after the last

@@ -3,8 +3,8 @@
 // size of the file or of its lines. Once the input proves longer than one
 // block, and the process may run on more than one processor, the blocks are
 // converted on several threads: this one reads, workers convert whole blocks
-// of lines, and one writer puts the blocks out in the order they were read,
-// so that what leaves the program is the same on any number of threads.
+// of lines, and the blocks go out one writer at a time in the order they were
+// read, so that what leaves the program is the same on any number of threads.
 #include <errno.h>
 #include <fcntl.h>
 #include <sched.h>
@@ -45,7 +45,8 @@ constexpr size_t kOutputBufferSize = 64 * 1024;
 // so that a format of wide expansions does not hold a block's worth.
 constexpr size_t kBlockOutputLimit = 512 * 1024;
 // At most this many converting threads; blocks in flight: two a worker and
-// two more, so that the reader and the writer each have one at hand.
+// two more, so that the reader and the blocks waiting to go out each have one
+// at hand.
 constexpr int kMaxWorkers = 16;
 
 bool write_all(int fd, const char* text, size_t n) {

@@ -11,6 +11,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -272,13 +273,26 @@ class Pipeline {
         blocks_(static_cast<size_t>(2 * workers + 2)) {
     // A block's dates take about as much room as its lines: reserved at
     // once, they are not copied from one doubling to the next.
-    for (Block& b : blocks_) {
-      b.in = static_cast<char*>(xmalloc(kBlockSize + 1));
+    // The blocks' input in one mapping whose pages are made at once, where
+    // the mapping can be had: a page first written by a read costs more than
+    // the read itself, and the first blocks are read while workers wait.
+    input_size_ = blocks_.size() * (kBlockSize + 1);
+    void* input = mmap(nullptr, input_size_, PROT_READ | PROT_WRITE,
+                       MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+    mapped_ = input != MAP_FAILED;
+    for (size_t i = 0; i < blocks_.size(); ++i) {
+      Block& b = blocks_[i];
+      b.in = mapped_ ? static_cast<char*>(input) + i * (kBlockSize + 1)
+                     : static_cast<char*>(xmalloc(kBlockSize + 1));
       b.out.reserve(kBlockSize + kBlockSize / 2);
     }
   }
   ~Pipeline() {
-    for (Block& b : blocks_) free(b.in);
+    if (mapped_) {
+      munmap(blocks_[0].in, input_size_);
+    } else {
+      for (Block& b : blocks_) free(b.in);
+    }
   }
   Pipeline(const Pipeline&) = delete;
   Pipeline& operator=(const Pipeline&) = delete;
@@ -471,6 +485,8 @@ class Pipeline {
   Sink& sink_;
   int wanted_workers_;
   std::vector<Block> blocks_;
+  size_t input_size_ = 0;
+  bool mapped_ = false;
   std::vector<std::thread> workers_;
 
   std::mutex mutex_;

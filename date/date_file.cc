@@ -271,8 +271,6 @@ class Pipeline {
   Pipeline(const DateRun& run, const char* format, Sink& sink, int workers)
       : run_(run), format_(format), sink_(sink), wanted_workers_(workers),
         blocks_(static_cast<size_t>(2 * workers + 2)) {
-    // A block's dates take about as much room as its lines: reserved at
-    // once, they are not copied from one doubling to the next.
     // The blocks' input in one mapping whose pages are made at once, where
     // the mapping can be had: a page first written by a read costs more than
     // the read itself, and the first blocks are read while workers wait.
@@ -284,6 +282,8 @@ class Pipeline {
       Block& b = blocks_[i];
       b.in = mapped_ ? static_cast<char*>(input) + i * (kBlockSize + 1)
                      : static_cast<char*>(xmalloc(kBlockSize + 1));
+      // A block's dates take about as much room as its lines: reserved at
+      // once, they are not copied from one doubling to the next.
       b.out.reserve(kBlockSize + kBlockSize / 2);
     }
   }
@@ -307,8 +307,7 @@ class Pipeline {
         break;
       }
     }
-    if (workers_.empty()) return false;
-    return true;
+    return !workers_.empty();
   }
 
   // The block for the next sequence number once it is free; null when the

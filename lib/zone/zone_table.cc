@@ -523,7 +523,7 @@ struct Builder {
     size_t before = 0;
     for (size_t bucket = 0; bucket < kBuckets; ++bucket) {
       int64_t start = kRangeFirst + (static_cast<int64_t>(bucket) << kBucketShift);
-      while (before < change_count && changes[before] < start) ++before;
+      while (changes[before] < start) ++before;
       changes_before_bucket[bucket] = static_cast<uint32_t>(before);
     }
     *table = ZoneTable{true,  before_first, static_cast<uint32_t>(change_count), changes,
@@ -823,16 +823,14 @@ constexpr int64_t kWallReach = 26 * 3600;
 void read_wall_from_table(const ZoneTable* table, int64_t wall, WallReading* out) {
   int64_t low = wall - kWallReach, high = wall + kWallReach;
   size_t next = table->changes_before_bucket[(low - kRangeFirst) >> kBucketShift];
-  while (next < table->change_count && table->changes[next] <= low) ++next;
+  while (table->changes[next] <= low) ++next;
   uint16_t type = next == 0 ? table->before_first : table->change_types[next - 1];
   int64_t start = low;
   bool entered = false;
   int64_t last_reading = INT64_MIN;  // of the stretch before
   *out = WallReading{false, 0, 0, 0};
   for (;;) {
-    int64_t end = next < table->change_count && table->changes[next] < high
-                      ? table->changes[next]
-                      : high;
+    int64_t end = table->changes[next] < high ? table->changes[next] : high;
     int64_t east = table->types[type].east;
     if (start + east <= wall && wall < end + east) {
       if (!entered) *out = WallReading{true, wall - east, east, 0};
